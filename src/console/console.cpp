@@ -1,0 +1,245 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "console/line_editor.h"
+
+namespace kestrel {
+
+namespace {
+// play_music hands the whole tune to the sound output and returns this long
+// before its end.
+constexpr double kTuneReturnEarly = 0.25;
+constexpr double kTimerTicksPerSecond = 18.2;
+}  // namespace
+
+Console::Console(ConsoleIO& io, Host& host, std::filesystem::path folder)
+    : io_(io), host_(host), files_(std::move(folder)) {}
+
+void Console::check_stop() {
+  if (io_.keys.stop_requested()) throw ProgramStop{0};
+}
+
+void Console::raise(const RuntimeError& error) {
+  if (!host_.error_box(io_, error.number, error.message)) {
+    files_.close_all();
+    throw ProgramStop{kExitFailure};
+  }
+  check_stop();
+}
+
+template <typename Result, typename Operation>
+Result Console::guarded(Result on_error, Operation&& operation) {
+  check_stop();
+  try {
+    return operation();
+  } catch (const RuntimeError& error) {
+    raise(error);
+    return on_error;
+  }
+}
+
+// Screen.
+
+void Console::clear_screen() {
+  check_stop();
+  io_.screen.edit([](TextScreen& s) { s.clear(); });
+}
+
+void Console::set_colour(int foreground, int background) {
+  set_foreground(foreground);
+  set_background(background);
+}
+
+void Console::set_foreground(int foreground) {
+  guarded(0, [&] {
+    if (foreground < 0 || foreground > 15) throw make_error(error::kIllegalFunctionCall);
+    io_.screen.edit([&](TextScreen& s) { s.set_foreground(foreground); });
+    return 0;
+  });
+}
+
+void Console::set_background(int background) {
+  guarded(0, [&] {
+    if (background < 0 || background > 15) throw make_error(error::kIllegalFunctionCall);
+    io_.screen.edit([&](TextScreen& s) { s.set_background(background); });
+    return 0;
+  });
+}
+
+void Console::move_cursor(int row, int column) {
+  guarded(0, [&] {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+      throw make_error(error::kIllegalFunctionCall);
+    }
+    io_.screen.edit([&](TextScreen& s) { s.move_cursor(row, column); });
+    return 0;
+  });
+}
+
+void Console::print_text(std::string_view text, bool end_line) {
+  check_stop();
+  io_.screen.edit([&](TextScreen& s) { s.print(text, end_line); });
+}
+
+void Console::fit_on_line(std::string_view piece) {
+  check_stop();
+  io_.screen.edit([&](TextScreen& s) { s.fit_on_line(piece.size()); });
+}
+
+// Keyboard.
+
+std::string Console::poll_key() {
+  check_stop();
+  std::string key = io_.keys.poll();
+  if (key.empty()) host_.idle_poll(io_);
+  return key;
+}
+
+void Console::wait_seconds(double seconds) {
+  check_stop();
+  host_.wait_for_press(io_, seconds);
+  check_stop();
+}
+
+std::string Console::read_line() { return read_entry(false); }
+
+float Console::read_number() { return number_value(read_entry(true)); }
+
+std::string Console::read_entry(bool number) {
+  check_stop();
+  LineEditor editor(number ? LineEditor::Kind::Number : LineEditor::Kind::Text);
+  // Where each character of the entry was echoed, to erase it again.
+  struct Place {
+    int row, col;
+    std::uint64_t scrolls;
+  };
+  std::vector<Place> places;
+  io_.screen.edit([](TextScreen& s) { s.show_cursor(true); });
+  for (;;) {
+    check_stop();
+    const std::string key = io_.keys.poll();
+    if (key.empty()) {
+      host_.idle_poll(io_);
+      continue;
+    }
+    const int column = io_.screen.read([](const TextScreen& s) { return s.column(); });
+    const std::size_t before = editor.text().size();
+    switch (editor.key(key, column > kColumns ? 1 : column)) {
+      case LineEditor::Effect::Ignored:
+        break;
+      case LineEditor::Effect::Inserted:
+        io_.screen.edit([&](TextScreen& s) {
+          for (char c : editor.text().substr(before)) {
+            s.fit_on_line(1);
+            places.push_back({s.row(), s.column(), s.scroll_count()});
+            s.print(std::string_view(&c, 1), false);
+          }
+        });
+        break;
+      case LineEditor::Effect::Erased:
+        io_.screen.edit([&](TextScreen& s) {
+          const Place place = places.back();
+          places.pop_back();
+          const auto scrolled = static_cast<int>(s.scroll_count() - place.scrolls);
+          const int row = place.row - scrolled;
+          if (row < 1) return;
+          s.put(row, place.col,
+                Cell{' ', static_cast<std::uint8_t>(s.foreground()),
+                     static_cast<std::uint8_t>(s.background())});
+          s.move_cursor(row, place.col);
+        });
+        break;
+      case LineEditor::Effect::Finished:
+        io_.screen.edit([](TextScreen& s) {
+          s.show_cursor(false);
+          s.print("", true);
+        });
+        return editor.text();
+    }
+  }
+}
+
+// Clock and random numbers.
+
+float Console::timer_seconds() {
+  check_stop();
+  const double seconds = host_.seconds_since_midnight();
+  return static_cast<float>(std::floor(seconds * kTimerTicksPerSecond) / kTimerTicksPerSecond);
+}
+
+void Console::seed_random(double x) {
+  check_stop();
+  random_.seed(x);
+}
+
+float Console::random_fraction() {
+  check_stop();
+  return random_.next_fraction();
+}
+
+// Files.
+
+void Console::open_file(std::string_view name, FileMode mode, int number) {
+  guarded(0, [&] {
+    files_.open(name, mode, number);
+    return 0;
+  });
+}
+
+void Console::close_file(int number) {
+  check_stop();
+  files_.close(number);
+}
+
+void Console::write_line(int number, std::string_view text) {
+  guarded(0, [&] {
+    files_.write_line(number, text);
+    return 0;
+  });
+}
+
+std::string Console::read_field(int number) {
+  return guarded(std::string(), [&] { return files_.read_field(number); });
+}
+
+std::string Console::read_whole_line(int number) {
+  return guarded(std::string(), [&] { return files_.read_whole_line(number); });
+}
+
+float Console::read_float_at(int number, std::int64_t position) {
+  return guarded(0.0f, [&] { return files_.read_float_at(number, position); });
+}
+
+void Console::write_float_at(int number, std::int64_t position, float value) {
+  guarded(0, [&] {
+    files_.write_float_at(number, position, value);
+    return 0;
+  });
+}
+
+bool Console::file_exists(std::string_view name) {
+  check_stop();
+  return files_.exists(name);
+}
+
+// Sound and the end.
+
+void Console::play_music(std::string_view notes) {
+  check_stop();
+  const std::vector<std::int16_t> samples = render_tune(notes);
+  io_.tune.push(samples);
+  const double seconds = static_cast<double>(samples.size() / kChannels) / kSampleRate;
+  host_.sleep(io_, std::max(0.0, seconds - kTuneReturnEarly));
+  check_stop();
+}
+
+void Console::end_program() {
+  files_.close_all();
+  throw ProgramStop{0};
+}
+
+}  // namespace kestrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace kestrel {
+
+// Keys are one character, or two for an extended key (a NUL byte and the
+// scan code), as the keyboard gives them.
+inline std::string extended_key(unsigned char scan_code) {
+  return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+// The keyboard queue shared by a front end (which presses keys) and the game
+// thread (which takes them). It also carries the stop request, so that a stop
+// wakes every wait at once.
+class KeyQueue {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+  using Clock = std::chrono::steady_clock;
+
+  // Queues a key press; a full queue drops the key (the press still counts).
+  bool press(std::string key);
+  // The oldest key, or the empty text when none is queued.
+  std::string poll();
+  bool empty() const;
+  std::size_t size() const;
+  // Key presses since the queue was made.
+  std::uint64_t presses() const;
+
+  // Blocks until a key is pressed after `presses_seen` presses, the deadline
+  // passes, or a stop is requested. Returns true for a press.
+  bool wait_press(std::uint64_t presses_seen, Clock::time_point deadline);
+  // Blocks until a key is queued, the deadline passes or a stop is requested.
+  void wait_queued(Clock::time_point deadline);
+  // Blocks for the given time unless a stop is requested.
+  void sleep_until(Clock::time_point deadline);
+
+  void request_stop();
+  bool stop_requested() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> keys_;
+  std::uint64_t presses_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+// One of the three spell slots; a free slot has an empty name.
+struct SpellSlot {
+  std::string name;
+  std::string type_code;
+  std::string type_name;
+  float power = 0;
+  float cost = 0;
+};
+
+// One of the 24 slots of the item portal; a free slot has an empty name.
+struct PortalSlot {
+  std::string name;
+  std::string code;
+  float value = 0;
+  float wear = 0;  // swings made with the sword held in the slot
+};
+
+struct HighScoreEntry {
+  std::string name;
+  float score = 0;
+};
+
+// The portal's slot letters, in the order every screen and every key loop uses.
+inline constexpr std::string_view kPortalLetters = "qwertyuiopasdfghjklzxcvb";
+inline constexpr int kSpellSlots = 3;
+inline constexpr int kPortalSlots = 24;
+inline constexpr int kHighScoreEntries = 8;
+
+// Every variable of the game, alive for the whole run. At program start every
+// number is 0 and every text empty; nothing is cleared between games except
+// what a step sets.
+struct GameState {
+  // PlayerState
+  float continues = 0;
+  float player_level = 0;
+  float player_max_hp = 0;
+  float player_hp = 0;
+  float player_max_mp = 0;
+  float player_mp = 0;
+  float player_dp = 0;
+  float player_ap = 0;
+  float gold = 0;
+  float blessings = 0;
+  float score = 0;
+  float win_streak = 0;
+  std::string player_status;  // "", "poi", "sle" or "con"
+  float player_status_turns = 0;
+  std::string armor_name;
+  float armor_bonus = 0;
+  float armor_wear = 0;
+
+  // spells[0] is spell slot 1 (spell1_name, spell1_type_code, ...).
+  std::array<SpellSlot, kSpellSlots> spells{};
+  // slots[i] is the slot of letter kPortalLetters[i] (slot_q_name, ...).
+  std::array<PortalSlot, kPortalSlots> slots{};
+
+  // CurrentItem
+  std::string item_name;
+  std::string item_code;
+  float item_value = 0;
+
+  // SpellDraft
+  std::string new_spell_type_code;
+  std::string new_spell_type_name;
+  float new_spell_base_cost = 0;
+  float new_spell_power = 0;
+  float new_spell_power_surcharge = 0;
+  float new_spell_cost_roll = 0;
+  float new_spell_random_surcharge = 0;
+  float new_spell_cost = 0;
+  std::string new_spell_name;
+  std::string new_spell_name_confirm;
+
+  // ShopState
+  float shop_demolished = 0;
+  float shop_rebuild_count = 0;
+  float shop_incense_lit = 0;
+  float shop_fg_color = 0;
+  float shop_bg_color = 0;
+  float mishap_roll = 0;
+
+  // EnemyState and Layer
+  float enemy_kind = 0;
+  float layer = 0;
+  float spell_repick = 0;
+  std::string enemy_body;  // "bod" or "gho"
+  std::string enemy_name;
+  float enemy_hp = 0;
+  float enemy_mp = 0;
+  float enemy_ap = 0;
+  std::string enemy_spell_name;
+  float enemy_spell_power = 0;
+  std::string enemy_spell_type_code;
+  float enemy_spell_cost = 0;
+  float enemy_spell_roll = 0;
+  float enemy_weak_hp = 0;
+  float score_bonus = 0;
+  std::string enemy_status;
+  float enemy_status_turns = 0;
+
+  // Battle working values
+  float confusion_roll = 0;
+  float escape_range = 0;
+  float escape_roll = 0;
+  float player_absorb_amount = 0;
+  float weapon_damage = 0;
+  float gold_roll = 0;
+  float layer_bonus = 0;
+  float score_earned = 0;
+  float enemy_cast_roll = 0;
+  float enemy_absorb_amount = 0;
+  float enemy_attack_damage = 0;
+
+  // The high-score table as carried through one scoreboard visit:
+  // high_scores[0] is entry 1 (hs_name1, hs_score1).
+  std::array<HighScoreEntry, kHighScoreEntries> high_scores{};
+  std::string hs_new_name;
+
+  // Input and save names
+  std::string key;
+  std::string save_player_name;
+  std::string save_file_a;
+  std::string save_file_b;
+};
+
+}  // namespace kestrel

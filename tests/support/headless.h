@@ -1,0 +1,155 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "game/state.h"
+#include "game/steps.h"
+
+namespace kestrel::testing {
+
+// A temporary folder that is removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// An error box the game showed.
+struct ShownError {
+  int number;
+  std::string message;
+  friend bool operator==(const ShownError&, const ShownError&) = default;
+};
+
+// The game run headless on its own thread, with a virtual clock and scripted
+// keys. Keys are pressed one at a time whenever the game waits for input;
+// when the game waits and nothing is scripted, run() returns and the test
+// looks at the screen, the state and the files.
+class Session {
+ public:
+  // A roll wanted from the generator: a roll of `n` that gives `value`.
+  struct Roll {
+    double n;
+    int value;
+  };
+
+  explicit Session(Step first = Step::StartScreen);
+  // Runs `body` on the game thread instead of the game, for tests of single
+  // console operations and steps.
+  explicit Session(std::function<void(Game&)> body);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The state before the game starts, or while it waits.
+  GameState& state() { return state_; }
+  Console& console() { return *console_; }
+  ConsoleIO& io() { return io_; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+  // Script: each character one key press.
+  Session& press(std::string_view keys);
+  // One key, which may be an extended key of two characters.
+  Session& press_key(std::string key);
+  // The characters of a line and Enter.
+  Session& type(std::string_view line);
+  // Lets the pause the game waits in run out instead of pressing a key.
+  Session& let_pause_run_out();
+  // The answer to the next error box (Yes when none is scripted).
+  Session& answer_error(bool yes);
+  // Keys queued at once, as if typed ahead before the game reads them.
+  Session& queue_now(std::string_view keys);
+
+  // Runs until the game waits with nothing scripted, or stops. Rethrows what
+  // went wrong on the game thread.
+  Session& run();
+
+  bool stopped() const;
+  int exit_code() const;
+
+  // The virtual clock, in seconds since midnight. Each reading moves it on by
+  // a millisecond, so that a loop that keeps reading it sees it change.
+  void set_clock(double seconds);
+  double clock() const;
+  // A clock setting at or after the current one that makes the next rolls
+  // come out as wanted, each roll reading the clock once.
+  double clock_for(std::initializer_list<Roll> rolls) const;
+  // Sets the clock so that the next rolls come out as wanted.
+  Session& next_rolls(std::initializer_list<Roll> rolls);
+
+  // The screen.
+  TextScreen screen() const { return io_.screen.snapshot(); }
+  // Row `row` as 80 characters.
+  std::string row(int row) const;
+  // The 25 rows, each without its trailing blanks, joined by line ends, with
+  // the trailing empty rows dropped.
+  std::string text() const;
+  // The foreground colours of a row, one hex digit per column.
+  std::string foregrounds(int row) const;
+  std::string backgrounds(int row) const;
+
+  std::vector<ShownError> errors() const;
+  // Every tune sample played so far (interleaved stereo).
+  std::vector<std::int16_t> take_tune();
+
+  // Seconds the game has spent in pauses that ran out, sleeps and tunes.
+  double waited() const;
+
+ private:
+  class Host;
+  struct Item {
+    enum Kind { Key, Timeout } kind;
+    std::string key;
+  };
+
+  void start();
+  void park(std::unique_lock<std::mutex>& lock);
+
+  TempFolder folder_;
+  ConsoleIO io_;
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<Console> console_;
+  GameState state_;
+  Step first_ = Step::StartScreen;
+  std::function<void(Game&)> body_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> script_;
+  std::deque<bool> answers_;
+  std::vector<ShownError> errors_;
+  double clock_ = 36000.0;
+  double waited_ = 0;
+  std::uint64_t parks_ = 0;
+  bool parked_ = false;
+  bool started_ = false;
+  bool finished_ = false;
+  bool stopping_ = false;
+  int exit_code_ = -1;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace kestrel::testing
