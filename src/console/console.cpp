@@ -24,6 +24,7 @@ void Console::check_stop() {
 }
 
 void Console::raise(const RuntimeError& error) {
+  ++errors_raised_;
   if (!host_.error_box(io_, error.number, error.message)) {
     files_.close_all();
     throw ProgramStop{kExitFailure};

@@ -68,6 +68,9 @@ class Console {
 
   // Raises a run-time error through the error box. Returns on Yes.
   void raise(const RuntimeError& error);
+  // Run-time errors raised so far, so that a piece of work can tell whether
+  // all of its steps went through.
+  std::uint64_t errors_raised() const { return errors_raised_; }
 
   ConsoleIO& io() { return io_; }
   const Random24& random() const { return random_; }
@@ -84,6 +87,7 @@ class Console {
   Host& host_;
   FileTable files_;
   Random24 random_;
+  std::uint64_t errors_raised_ = 0;
 };
 
 }  // namespace kestrel
