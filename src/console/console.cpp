@@ -106,9 +106,13 @@ void Console::wait_seconds(double seconds) {
   check_stop();
 }
 
-std::string Console::read_line() { return read_entry(false); }
+std::string Console::read_line() {
+  return read_entry(false);
+}
 
-float Console::read_number() { return number_value(read_entry(true)); }
+float Console::read_number() {
+  return number_value(read_entry(true));
+}
 
 std::string Console::read_entry(bool number) {
   check_stop();

@@ -84,7 +84,9 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_blank(int c) {
+  return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -104,7 +106,9 @@ struct FileTable::OpenFile {
 
 FileTable::FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-FileTable::~FileTable() { close_all(); }
+FileTable::~FileTable() {
+  close_all();
+}
 
 std::filesystem::path FileTable::resolve(std::string_view name) const {
   if (name.empty() || name == "." || name == ".." ||
@@ -120,9 +124,15 @@ void FileTable::open(std::string_view name, FileMode mode, int number) {
   const std::filesystem::path path = resolve(name);
   int flags = O_CLOEXEC;
   switch (mode) {
-    case FileMode::Binary: flags |= O_RDWR | O_CREAT; break;
-    case FileMode::Input: flags |= O_RDONLY; break;
-    case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::Binary:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case FileMode::Input:
+      flags |= O_RDONLY;
+      break;
+    case FileMode::Output:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
   }
   int fd;
   do {
@@ -230,8 +240,9 @@ void FileTable::write_float_at(int number, std::int64_t position, float value) {
       static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
   std::size_t done = 0;
   while (done < sizeof bytes) {
-    const ssize_t wrote = ::pwrite(file.fd, bytes + done, sizeof bytes - done,
-                                   static_cast<off_t>(position - 1 + static_cast<std::int64_t>(done)));
+    const ssize_t wrote =
+        ::pwrite(file.fd, bytes + done, sizeof bytes - done,
+                 static_cast<off_t>(position - 1 + static_cast<std::int64_t>(done)));
     if (wrote < 0) {
       if (errno == EINTR) continue;
       throw error_from_errno(errno, FileMode::Binary);

@@ -9,7 +9,9 @@ namespace kestrel {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The text of an entry as a number the C library reads: D exponents become
 // E, and an unfinished exponent is dropped.
@@ -37,7 +39,8 @@ bool is_number_prefix(std::string_view text) {
     ++i;
     while (i < text.size() && is_digit(text[i])) ++i, digits = true;
   }
-  if (i < text.size() && digits && std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
+  if (i < text.size() && digits &&
+      std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     while (i < text.size() && is_digit(text[i])) ++i;

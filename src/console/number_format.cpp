@@ -6,7 +6,9 @@
 
 namespace kestrel {
 
-float floor_value(double value) { return static_cast<float>(std::floor(value)); }
+float floor_value(double value) {
+  return static_cast<float>(std::floor(value));
+}
 
 std::string format_number(float value) {
   if (std::isnan(value)) return "NaN";
@@ -32,8 +34,10 @@ std::string format_number(float value) {
     std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return text + tail;
   }
-  if (exponent < 0) return text + "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  if (count <= exponent + 1) return text + digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+  if (exponent < 0)
+    return text + "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  if (count <= exponent + 1)
+    return text + digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
   return text + digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
          digits.substr(static_cast<std::size_t>(exponent + 1));
 }

@@ -15,8 +15,8 @@ Clock::time_point after(double seconds) {
   // Far enough for "no limit" without overflowing the clock.
   constexpr double kLongest = 60.0 * 60 * 24 * 365;
   const double bounded = seconds > 0 ? std::min(seconds, kLongest) : kLongest;
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(bounded));
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
 }
 
 }  // namespace
@@ -31,7 +31,9 @@ double RealTimeHost::seconds_since_midnight() {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
-void RealTimeHost::idle_poll(ConsoleIO& io) { io.keys.wait_queued(after(1.0)); }
+void RealTimeHost::idle_poll(ConsoleIO& io) {
+  io.keys.wait_queued(after(1.0));
+}
 
 void RealTimeHost::wait_for_press(ConsoleIO& io, double seconds) {
   io.keys.wait_press(io.keys.presses(), after(seconds));

@@ -4,7 +4,9 @@
 
 namespace kestrel {
 
-TextScreen::TextScreen() { clear(); }
+TextScreen::TextScreen() {
+  clear();
+}
 
 void TextScreen::clear() {
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
@@ -13,15 +15,21 @@ void TextScreen::clear() {
   col_ = 1;
 }
 
-void TextScreen::set_foreground(int fg) { fg_ = fg; }
-void TextScreen::set_background(int bg) { bg_ = bg; }
+void TextScreen::set_foreground(int fg) {
+  fg_ = fg;
+}
+void TextScreen::set_background(int bg) {
+  bg_ = bg;
+}
 
 void TextScreen::move_cursor(int row, int col) {
   row_ = std::clamp(row, 1, kRows);
   col_ = std::clamp(col, 1, kColumns);
 }
 
-void TextScreen::put(int row, int col, Cell cell) { cells_[index(row, col)] = cell; }
+void TextScreen::put(int row, int col, Cell cell) {
+  cells_[index(row, col)] = cell;
+}
 
 void TextScreen::scroll() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + kColumns * kScrollRows, cells_.begin());

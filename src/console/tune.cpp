@@ -9,14 +9,36 @@ double note_frequency(char letter) {
   // Semitones from A within the octave that starts at C.
   int semitones = 0;
   switch (letter) {
-    case 'c': case 'C': semitones = -9; break;
-    case 'd': case 'D': semitones = -7; break;
-    case 'e': case 'E': semitones = -5; break;
-    case 'f': case 'F': semitones = -4; break;
-    case 'g': case 'G': semitones = -2; break;
-    case 'a': case 'A': semitones = 0; break;
-    case 'b': case 'B': semitones = 2; break;
-    default: return 0;
+    case 'c':
+    case 'C':
+      semitones = -9;
+      break;
+    case 'd':
+    case 'D':
+      semitones = -7;
+      break;
+    case 'e':
+    case 'E':
+      semitones = -5;
+      break;
+    case 'f':
+    case 'F':
+      semitones = -4;
+      break;
+    case 'g':
+    case 'G':
+      semitones = -2;
+      break;
+    case 'a':
+    case 'A':
+      semitones = 0;
+      break;
+    case 'b':
+    case 'B':
+      semitones = 2;
+      break;
+    default:
+      return 0;
   }
   return 1760.0 * std::pow(2.0, semitones / 12.0);
 }

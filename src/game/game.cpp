@@ -7,7 +7,9 @@ float roll(Game& game, double n) {
   return floor_value(game.con.random_fraction() * n);
 }
 
-std::string number_piece(float value) { return format_number(value) + " "; }
+std::string number_piece(float value) {
+  return format_number(value) + " ";
+}
 
 void print_pieces(Game& game, std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) {

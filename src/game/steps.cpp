@@ -49,7 +49,9 @@ constexpr StepEntry kSteps[] = {
     {Step::PutAwayScreen, "PutAwayScreen", put_away_screen},
 };
 
-constexpr const StepEntry& entry(Step step) { return kSteps[static_cast<int>(step)]; }
+constexpr const StepEntry& entry(Step step) {
+  return kSteps[static_cast<int>(step)];
+}
 
 // The table is in the order of the enum.
 constexpr bool in_order() {
@@ -62,9 +64,13 @@ static_assert(in_order());
 
 }  // namespace
 
-std::string_view step_name(Step step) { return entry(step).name; }
+std::string_view step_name(Step step) {
+  return entry(step).name;
+}
 
-Step run_step(Step step, Game& game) { return entry(step).run(game); }
+Step run_step(Step step, Game& game) {
+  return entry(step).run(game);
+}
 
 void run_game(Game& game, Step first) {
   for (Step step = first;;) step = run_step(step, game);

@@ -20,13 +20,13 @@ enum class Step {
   ScoreboardScreen,
   // Portal battles
   HellPortalGate,
-  BattleSetUp,      // from the gate: the set-up proper
-  ReleasedGhost,    // from the shop: enemy_kind and layer already set
-  SpellChoice,      // the choice point of enemy_kind and layer
-  BattleStart,      // weak mark and score bonus, the end of every set-up path
-  BattleTurn,       // the turn start
+  BattleSetUp,    // from the gate: the set-up proper
+  ReleasedGhost,  // from the shop: enemy_kind and layer already set
+  SpellChoice,    // the choice point of enemy_kind and layer
+  BattleStart,    // weak mark and score bonus, the end of every set-up path
+  BattleTurn,     // the turn start
   BattleScreen,
-  BattleKeyLoop,    // the battle menu's keys, without drawing
+  BattleKeyLoop,  // the battle menu's keys, without drawing
   Attack,
   Escape,
   BattleItemScreen,

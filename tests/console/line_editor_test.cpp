@@ -70,9 +70,9 @@ TEST(ReadNumber, RefusesKeysThatMakeNoNumber) {
     float value;
   };
   const Case cases[] = {
-      {"", 0.0f},       {"12", 12.0f},   {"2.5", 2.5f},     {"-7", -7.0f},
-      {"1a2", 12.0f},   {"1.2.3", 1.23f}, {"1e3", 1000.0f}, {"-", 0.0f},
-      {".", 0.0f},      {"1,000", 1000.0f}, {"9e99", 9e9f}, {" 4 2", 42.0f},
+      {"", 0.0f},     {"12", 12.0f},      {"2.5", 2.5f},    {"-7", -7.0f},
+      {"1a2", 12.0f}, {"1.2.3", 1.23f},   {"1e3", 1000.0f}, {"-", 0.0f},
+      {".", 0.0f},    {"1,000", 1000.0f}, {"9e99", 9e9f},   {" 4 2", 42.0f},
   };
   for (const Case& c : cases) {
     float got = -1;
@@ -83,7 +83,8 @@ TEST(ReadNumber, RefusesKeysThatMakeNoNumber) {
 }
 
 TEST(NumberPrefix, AcceptsTheStartOfEveryNumber) {
-  for (const char* text : {"", "-", "+", ".", "-.", "1", "1.", "1.5", ".5", "1e", "1e-", "1e-5", "2D3"}) {
+  for (const char* text :
+       {"", "-", "+", ".", "-.", "1", "1.", "1.5", ".5", "1e", "1e-", "1e-5", "2D3"}) {
     EXPECT_TRUE(is_number_prefix(text)) << text;
   }
   for (const char* text : {"e", "a", "1..", "--1", "1e5e", "1 ", ".e1", "1e400"}) {

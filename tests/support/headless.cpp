@@ -15,7 +15,9 @@ constexpr double kClockDrift = 0.001;
 // A run that neither waits nor stops within this real time has hung.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
-char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }
+char hex_digit(int value) {
+  return "0123456789ABCDEF"[value & 15];
+}
 }  // namespace
 
 TempFolder::TempFolder() {
@@ -274,7 +276,8 @@ std::string Session::text() const {
     all += line;
     all += '\n';
   }
-  while (all.size() >= 2 && all[all.size() - 1] == '\n' && all[all.size() - 2] == '\n') all.pop_back();
+  while (all.size() >= 2 && all[all.size() - 1] == '\n' && all[all.size() - 2] == '\n')
+    all.pop_back();
   if (all == "\n") all.clear();
   return all;
 }

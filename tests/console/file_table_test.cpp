@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/headless.h"
+
+namespace kestrel {
+namespace {
+
+using testing::read_file;
+using testing::Session;
+using testing::ShownError;
+using testing::write_file;
+
+// A file in the session's folder, read back field by field.
+std::vector<std::string> fields_of(std::string_view bytes, int count,
+                                   std::vector<ShownError>* errors = nullptr) {
+  std::vector<std::string> fields;
+  Session s([&](Game& g) {
+    g.con.open_file("f.txt", FileMode::Input, 1);
+    for (int i = 0; i < count; ++i) fields.push_back(g.con.read_field(1));
+    g.con.close_file(1);
+  });
+  write_file(s.folder() / "f.txt", bytes);
+  s.run();
+  if (errors) *errors = s.errors();
+  return fields;
+}
+
+TEST(ReadField, SplitsFieldsAsTheConsoleReadsThem) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {"lines", "abc\r\ndef\r\n", {"abc", "def"}},
+      {"empty line", "\r\nx\r\n", {"", "x"}},
+      {"outer blanks and tabs dropped", " \t a b \t\r\n", {"a b"}},
+      {"comma leaves the rest of the line", "a,b\r\nc\r\n", {"a", "b", "c"}},
+      {"quoted field keeps commas and blanks", "\" a,b \"\r\nc\r\n", {" a,b ", "c"}},
+      {"after the closing quote the rest is skipped", "\"ab\"cd,ef\r\n", {"ab", "ef"}},
+      {"quoted field runs across line ends", "\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}},
+      {"inner quote kept in an unquoted field", "a\"b\r\n", {"a\"b"}},
+      {"LF alone ends a line", "a\nb\n", {"a", "b"}},
+      {"last line without its end", "a\r\nb", {"a", "b"}},
+      {"bytes above 127 kept", "\xe9t\xe9\r\n", {"\xe9t\xe9"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ShownError> errors;
+    EXPECT_EQ(fields_of(c.bytes, static_cast<int>(c.fields.size()), &errors), c.fields) << c.name;
+    EXPECT_TRUE(errors.empty()) << c.name;
+  }
+}
+
+TEST(ReadField, PastTheEndGivesTheEmptyTextAndError62) {
+  std::vector<ShownError> errors;
+  EXPECT_EQ(fields_of("a\r\n", 3, &errors), (std::vector<std::string>{"a", "", ""}));
+  EXPECT_EQ(errors, (std::vector<ShownError>{{62, "Input past end of file"},
+                                             {62, "Input past end of file"}}));
+}
+
+TEST(ReadWholeLine, KeepsEveryByteOfTheLine) {
+  std::vector<std::string> lines;
+  Session s([&](Game& g) {
+    g.con.open_file("f.txt", FileMode::Input, 1);
+    for (int i = 0; i < 4; ++i) lines.push_back(g.con.read_whole_line(1));
+  });
+  write_file(s.folder() / "f.txt", " a,b \r\n\"q\"x\r\n\t\r\n");
+  s.run();
+  EXPECT_EQ(lines, (std::vector<std::string>{" a,b ", "\"q\"x", "\t", ""}));
+  EXPECT_EQ(s.errors(), (std::vector<ShownError>{{62, "Input past end of file"}}));
+}
+
+TEST(WriteLine, EndsEachLineWithCrLfAndOutputEmptiesTheFile) {
+  Session s([](Game& g) {
+    g.con.open_file("f.txt", FileMode::Output, 1);
+    g.con.write_line(1, "one");
+    g.con.write_line(1, "");
+    g.con.close_file(1);
+  });
+  write_file(s.folder() / "f.txt", "old contents that are longer");
+  s.run();
+  EXPECT_EQ(read_file(s.folder() / "f.txt"), "one\r\n\r\n");
+  EXPECT_TRUE(s.errors().empty());
+}
+
+TEST(Floats, AreLittleEndianSinglesAtPositionsCountedFromOne) {
+  float back = -1, short_read = -1, past_end = -1;
+  Session s([&](Game& g) {
+    g.con.open_file("b.dat", FileMode::Binary, 2);
+    g.con.write_float_at(2, 4, 1.0f);    // 00 00 80 3F at offsets 3 to 6
+    g.con.write_float_at(2, 12, -2.5f);  // grows the file, the gap zero
+    back = g.con.read_float_at(2, 4);
+    short_read = g.con.read_float_at(2, 14);  // two bytes present, two missing
+    past_end = g.con.read_float_at(2, 100);
+    g.con.close_file(2);
+  });
+  s.run();
+  EXPECT_EQ(read_file(s.folder() / "b.dat"),
+            std::string("\0\0\0\0\0\x80\x3f\0\0\0\0\0\0\x20\xc0", 15));
+  EXPECT_EQ(back, 1.0f);
+  // Bytes 20 C0 00 00 read as a little-endian single.
+  EXPECT_EQ(short_read, std::bit_cast<float>(0x0000C020u));
+  EXPECT_EQ(past_end, 0.0f);
+  EXPECT_TRUE(s.errors().empty());
+}
+
+TEST(Floats, BinaryModeNeverEmptiesAFile) {
+  Session s([](Game& g) {
+    g.con.open_file("b.dat", FileMode::Binary, 2);
+    g.con.write_float_at(2, 1, 0.0f);
+    g.con.close_file(2);
+  });
+  write_file(s.folder() / "b.dat", "12345678");
+  s.run();
+  EXPECT_EQ(read_file(s.folder() / "b.dat"), std::string("\0\0\0\0"
+                                                         "5678",
+                                                         8));
+}
+
+TEST(Files, ExistsOnlyForFilesInTheFolder) {
+  std::vector<bool> seen;
+  Session s([&](Game& g) {
+    for (const char* name : {"there", "missing", "dir", "../there", "", "a/b"}) {
+      seen.push_back(g.con.file_exists(name));
+    }
+  });
+  write_file(s.folder() / "there", "x");
+  std::filesystem::create_directory(s.folder() / "dir");
+  s.run();
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false, false, false, false}));
+}
+
+// Each failure goes through the error box; Yes goes on with the next
+// operation, which finds the target empty or 0.
+TEST(Files, FailuresShowTheErrorBoxAndTheGameGoesOn) {
+  struct Case {
+    const char* name;
+    void (*act)(Game&);
+    ShownError shown;
+  };
+  const Case cases[] = {
+      {"missing input file",
+       [](Game& g) { g.con.open_file("none", FileMode::Input, 1); },
+       {53, "File not found"}},
+      {"path separator",
+       [](Game& g) { g.con.open_file("../x", FileMode::Output, 1); },
+       {64, "Bad file name"}},
+      {"absolute path",
+       [](Game& g) { g.con.open_file("/tmp/x", FileMode::Binary, 2); },
+       {64, "Bad file name"}},
+      {"NUL byte",
+       [](Game& g) { g.con.open_file(std::string("a\0b", 3), FileMode::Output, 1); },
+       {64, "Bad file name"}},
+      {"a folder",
+       [](Game& g) { g.con.open_file("dir", FileMode::Binary, 2); },
+       {75, "Path/File access error"}},
+      {"a folder for input",
+       [](Game& g) { g.con.open_file("dir", FileMode::Input, 1); },
+       {75, "Path/File access error"}},
+      {"file not open", [](Game& g) { g.con.write_line(3, "x"); }, {52, "Bad file name or number"}},
+      {"wrong mode",
+       [](Game& g) {
+         g.con.open_file("f", FileMode::Output, 1);
+         g.con.read_field(1);
+       },
+       {54, "Bad file mode"}},
+      {"number in use",
+       [](Game& g) {
+         g.con.open_file("f", FileMode::Output, 1);
+         g.con.open_file("g", FileMode::Output, 1);
+       },
+       {55, "File already open"}},
+      {"position 0",
+       [](Game& g) {
+         g.con.open_file("b", FileMode::Binary, 2);
+         g.con.write_float_at(2, 0, 1.0f);
+       },
+       {63, "Bad record number"}},
+      {"bad colour", [](Game& g) { g.con.set_colour(16, 0); }, {5, "Illegal function call"}},
+  };
+  for (const Case& c : cases) {
+    bool went_on = false;
+    Session s([&](Game& g) {
+      c.act(g);
+      went_on = true;
+    });
+    std::filesystem::create_directory(s.folder() / "dir");
+    s.run();
+    EXPECT_TRUE(went_on) << c.name;
+    EXPECT_EQ(s.errors(), std::vector<ShownError>{c.shown}) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(s.folder().parent_path() / "x")) << c.name;
+  }
+}
+
+TEST(Files, NoInTheErrorBoxEndsTheProgram) {
+  bool went_on = false;
+  Session s([&](Game& g) {
+    g.con.open_file("none", FileMode::Input, 1);
+    went_on = true;
+  });
+  s.answer_error(false).run();
+  EXPECT_FALSE(went_on);
+  EXPECT_TRUE(s.stopped());
+  EXPECT_EQ(s.exit_code(), kExitFailure);
+}
+
+TEST(Files, AReadOnlyFolderRefusesToWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  Session s([](Game& g) { g.con.open_file("f", FileMode::Output, 1); });
+  std::filesystem::permissions(
+      s.folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  s.run();
+  EXPECT_EQ(s.errors(), (std::vector<ShownError>{{70, "Permission denied"}}));
+}
+
+}  // namespace
+}  // namespace kestrel
