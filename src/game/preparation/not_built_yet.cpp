@@ -3,13 +3,20 @@
 
 namespace kestrel {
 
-Step item_portal_screen(Game&) { return Step::MainScreen; }
-Step portal_item_use(Game&) { return Step::MainScreen; }
-Step spell_type_step(Game&) { return Step::MainScreen; }
-Step spell_build_step(Game&) { return Step::MainScreen; }
-Step level_up_screen(Game&) { return Step::MainScreen; }
-Step shop_screen(Game&) { return Step::MainScreen; }
-Step purchase_aftermath(Game&) { return Step::MainScreen; }
-Step put_away_screen(Game&) { return Step::MainScreen; }
+Step item_portal_screen(Game&) {
+  return Step::MainScreen;
+}
+Step portal_item_use(Game&) {
+  return Step::MainScreen;
+}
+Step shop_screen(Game&) {
+  return Step::MainScreen;
+}
+Step purchase_aftermath(Game&) {
+  return Step::MainScreen;
+}
+Step put_away_screen(Game&) {
+  return Step::MainScreen;
+}
 
 }  // namespace kestrel
