@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "preparation/until_main.h"
@@ -8,6 +9,21 @@ namespace kestrel {
 namespace {
 
 using testing::UntilMain;
+
+// The three fields the type step writes.
+struct Draft {
+  std::string code;
+  std::string name;
+  float base_cost;
+  friend bool operator==(const Draft&, const Draft&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Draft& d) {
+    return out << d.code << " " << d.name << " " << d.base_cost;
+  }
+};
+
+Draft draft_of(const GameState& st) {
+  return {st.new_spell_type_code, st.new_spell_type_name, st.new_spell_base_cost};
+}
 
 std::string type_screen(const std::string& ruler) {
   return "====choose type=============\n"
@@ -49,9 +65,7 @@ TEST(SpellTypeStep, EachKeyChoosesItsType) {
     UntilMain m(Step::SpellTypeStep);
     m.session.press(c.key).run();
     EXPECT_EQ(m.session.text(), type_screen("===" + std::string(c.name) + "============="));
-    EXPECT_EQ(m.state().new_spell_type_code, c.code);
-    EXPECT_EQ(m.state().new_spell_type_name, c.name);
-    EXPECT_EQ(m.state().new_spell_base_cost, c.base_cost);
+    EXPECT_EQ(draft_of(m.state()), (Draft{c.code, c.name, c.base_cost}));
     EXPECT_FALSE(m.reached_main);
   }
 }
@@ -60,9 +74,7 @@ TEST(SpellTypeStep, TheLastChoiceCountsAndEightLeaves) {
   UntilMain m(Step::SpellTypeStep);
   m.session.press("148").run();
   EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(m.state().new_spell_type_code, "poi");
-  EXPECT_EQ(m.state().new_spell_type_name, "poisoning");
-  EXPECT_EQ(m.state().new_spell_base_cost, 35);
+  EXPECT_EQ(draft_of(m.state()), (Draft{"poi", "poisoning", 35}));
 }
 
 TEST(SpellTypeStep, LeavingAtOnceKeepsTheDraft) {
@@ -72,16 +84,14 @@ TEST(SpellTypeStep, LeavingAtOnceKeepsTheDraft) {
   m.state().new_spell_base_cost = 50;
   m.session.press("8").run();
   EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(m.state().new_spell_type_code, "con");
-  EXPECT_EQ(m.state().new_spell_type_name, "confusing");
-  EXPECT_EQ(m.state().new_spell_base_cost, 50);
+  EXPECT_EQ(draft_of(m.state()), (Draft{"con", "confusing", 50}));
 }
 
 TEST(SpellTypeStep, OtherKeysAreIgnored) {
   UntilMain m(Step::SpellTypeStep);
   m.session.press("90aA ").press_key(extended_key(0x3B)).run();
   EXPECT_EQ(m.session.text(), type_screen(std::string(16, '=')));
-  EXPECT_EQ(m.state().new_spell_type_code, "");
+  EXPECT_EQ(draft_of(m.state()), (Draft{"", "", 0}));
   EXPECT_FALSE(m.reached_main);
 }
 
