@@ -66,6 +66,7 @@ std::vector<std::int16_t> render_tune(std::string_view notes) {
 void TuneStream::push(const std::vector<std::int16_t>& samples) {
   std::lock_guard lock(mutex_);
   samples_.insert(samples_.end(), samples.begin(), samples.end());
+  changed_.notify_all();
 }
 
 std::size_t TuneStream::pull(std::int16_t* out, std::size_t count) {
@@ -79,6 +80,27 @@ std::size_t TuneStream::pull(std::int16_t* out, std::size_t count) {
 std::size_t TuneStream::queued() const {
   std::lock_guard lock(mutex_);
   return samples_.size();
+}
+
+void TuneStream::wait_for_samples(Clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [&] { return closed_ || !samples_.empty(); });
+}
+
+void TuneStream::wait_for_close(Clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [&] { return closed_; });
+}
+
+void TuneStream::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  changed_.notify_all();
+}
+
+bool TuneStream::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
 }
 
 }  // namespace kestrel

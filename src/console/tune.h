@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,14 +30,27 @@ std::vector<std::int16_t> render_tune(std::string_view notes);
 // sound output.
 class TuneStream {
  public:
+  using Clock = std::chrono::steady_clock;
+
   void push(const std::vector<std::int16_t>& samples);
   // Moves up to `count` samples into `out`; returns how many were moved.
   std::size_t pull(std::int16_t* out, std::size_t count);
   std::size_t queued() const;
 
+  // For the sound output, so that it sleeps while nothing plays: blocks until
+  // samples are queued, the stream is closed or the deadline passes.
+  void wait_for_samples(Clock::time_point deadline);
+  // Blocks until the stream is closed or the deadline passes.
+  void wait_for_close(Clock::time_point deadline);
+  // Wakes every wait for good: the sound output is shutting down.
+  void close();
+  bool closed() const;
+
  private:
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::deque<std::int16_t> samples_;
+  bool closed_ = false;
 };
 
 }  // namespace kestrel

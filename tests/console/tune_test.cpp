@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "support/headless.h"
 
@@ -46,6 +48,25 @@ TEST(PlayMusic, HandsTheTuneOverAndReturnsShortlyBeforeItsEnd) {
   s.run();
   EXPECT_EQ(s.take_tune(), render_tune("ffdca"));
   EXPECT_NEAR(s.waited(), 2.5 - 0.25, 1e-9);
+}
+
+TEST(TuneStream, AWaitingSoundOutputWakesAtAPushAndAtClose) {
+  using namespace std::chrono_literals;
+  TuneStream tune;
+  const auto far = TuneStream::Clock::now() + 1h;
+  std::thread game([&] { tune.push(render_tune("a")); });
+  tune.wait_for_samples(far);
+  game.join();
+  EXPECT_EQ(tune.queued(), 2u * kNoteFrames);
+
+  std::int16_t sink[4];
+  while (tune.pull(sink, 4) > 0) {
+  }
+  std::thread closer([&] { tune.close(); });
+  tune.wait_for_samples(far);
+  tune.wait_for_close(far);
+  closer.join();
+  EXPECT_TRUE(tune.closed());
 }
 
 }  // namespace
