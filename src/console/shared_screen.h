@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "console/text_screen.h"
 
@@ -10,8 +12,14 @@ namespace kestrel {
 // The text screen as the game thread writes it and a front end samples it.
 class SharedScreen {
  public:
+  // Called on the editing thread after every edit, once the screen is
+  // unlocked, so that a front end can wake up and redraw. Set it before the
+  // screen is shared.
+  void on_change(std::function<void()> notify) { notify_ = std::move(notify); }
+
   template <typename Edit>
   decltype(auto) edit(Edit&& edit) {
+    const Notify notify{notify_};
     std::lock_guard lock(mutex_);
     ++version_;
     return edit(screen_);
@@ -32,6 +40,14 @@ class SharedScreen {
   }
 
  private:
+  struct Notify {
+    const std::function<void()>& notify;
+    ~Notify() {
+      if (notify) notify();
+    }
+  };
+
+  std::function<void()> notify_;
   mutable std::mutex mutex_;
   TextScreen screen_;
   std::uint64_t version_ = 0;

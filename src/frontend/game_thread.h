@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "console/host.h"
+#include "console/real_time_host.h"
+
+namespace kestrel {
+
+// The folder that holds the running program, where the game keeps its files.
+std::filesystem::path program_folder();
+
+// The game on its own thread, in the program's folder, over the console that
+// a front end presents from the main thread. Time, waits and the error box
+// come from the real-time host.
+class GameThread {
+ public:
+  // Starts the game. `ended` runs on the game thread once the game is over,
+  // so that a front end waiting for something else can wake up.
+  GameThread(ConsoleIO& io, std::function<void()> ended);
+  // Asks the game to stop and waits for it.
+  ~GameThread();
+  GameThread(const GameThread&) = delete;
+  GameThread& operator=(const GameThread&) = delete;
+
+  bool ended() const { return ended_.load(); }
+  // Waits for the game to end and gives the program's exit code. A failure
+  // that escaped the game is told on stderr, so call this once the front end
+  // has given the terminal back.
+  int join();
+
+ private:
+  void run(std::function<void()> ended);
+
+  ConsoleIO& io_;
+  RealTimeHost host_;
+  std::atomic<bool> ended_ = false;
+  int exit_code_ = 0;
+  std::string failure_;
+  std::thread thread_;
+};
+
+}  // namespace kestrel
