@@ -234,26 +234,59 @@ double Session::clock() const {
   return clock_;
 }
 
+int Session::RollPeek::next(double n) {
+  const float timer = static_cast<float>(std::floor(std::fmod(reading_, 86400.0) * 18.2) / 18.2);
+  reading_ += kClockDrift;
+  random_.seed(timer);
+  return static_cast<int>(floor_value(random_.next_fraction() * n));
+}
+
+std::optional<double> Session::search_clock(const Random24& random,
+                                            const std::function<bool(RollPeek&)>& wanted,
+                                            int rolls_before_tick, int ticks) const {
+  // Try the start of each timer tick from the next one on, or the setting
+  // that many readings before the tick after it.
+  const double first_tick = std::floor(clock() * 18.2) + 1;
+  const double offset =
+      rolls_before_tick > 0 ? 1 / 18.2 - (rolls_before_tick - 0.5) * kClockDrift : 0.0005;
+  for (int tick = 0; tick < ticks; ++tick) {
+    const double candidate = (first_tick + tick) / 18.2 + offset;
+    RollPeek peek(candidate, random);
+    if (wanted(peek)) return candidate;
+  }
+  return std::nullopt;
+}
+
 double Session::clock_for(std::initializer_list<Roll> rolls) const {
-  const double now = clock();
-  const Random24 start = console_->random();
-  // Try the start of each timer tick from the next one on.
-  const double first_tick = std::floor(now * 18.2) + 1;
-  for (int tick = 0; tick < 1000000; ++tick) {
-    const double candidate = (first_tick + tick) / 18.2 + 0.0005;
-    Random24 random = start;
-    double reading = candidate;
-    bool all = true;
-    for (const Roll& wanted : rolls) {
-      const float timer = static_cast<float>(std::floor(std::fmod(reading, 86400.0) * 18.2) / 18.2);
-      reading += kClockDrift;
-      random.seed(timer);
-      if (floor_value(random.next_fraction() * wanted.n) != static_cast<float>(wanted.value)) {
-        all = false;
-        break;
-      }
+  const auto found = search_clock(
+      console_->random(),
+      [&](RollPeek& peek) {
+        for (const Roll& wanted : rolls) {
+          if (peek.next(wanted.n) != wanted.value) return false;
+        }
+        return true;
+      },
+      0, 1000000);
+  if (!found) throw std::runtime_error("no clock setting gives those rolls");
+  return *found;
+}
+
+Session& Session::next_rolls_where(const std::function<bool(RollPeek&)>& wanted,
+                                   int rolls_before_tick) {
+  Random24& random = console_->random();
+  if (const auto found = search_clock(random, wanted, rolls_before_tick, 100000)) {
+    set_clock(*found);
+    return *this;
+  }
+  const std::uint32_t high = random.state() & ~0xFFu;
+  for (std::uint32_t low = 0; low < 256; ++low) {
+    Random24 other;
+    other.set_state(high | low);
+    if (const auto found = search_clock(other, wanted, rolls_before_tick, 20000)) {
+      random = other;
+      set_clock(*found);
+      return *this;
     }
-    if (all) return candidate;
   }
   throw std::runtime_error("no clock setting gives those rolls");
 }

@@ -99,6 +99,24 @@ class Session {
   // Sets the clock so that the next rolls come out as wanted.
   Session& next_rolls(std::initializer_list<Roll> rolls);
 
+  // The rolls the game would make from one clock setting: next(n) is the
+  // value of the next roll of n.
+  class RollPeek {
+   public:
+    RollPeek(double clock, Random24 random) : reading_(clock), random_(random) {}
+    int next(double n);
+
+   private:
+    double reading_;
+    Random24 random_;
+  };
+  // Sets the clock, and if need be the generator's low 8 bits, so that the
+  // next rolls pass `wanted`, which makes them through the peek in the order
+  // the game makes them. The rolls of one timer tick are tied together by
+  // those low bits; with `rolls_before_tick` above 0 the tick changes after
+  // that many rolls, so that the rolls after it are drawn apart.
+  Session& next_rolls_where(const std::function<bool(RollPeek&)>& wanted,
+                            int rolls_before_tick = 0);
   // The screen.
   TextScreen screen() const { return io_.screen.snapshot(); }
   // Row `row` as 80 characters.
@@ -126,6 +144,11 @@ class Session {
 
   void start();
   void park(std::unique_lock<std::mutex>& lock);
+  // A clock setting at or after the current one, within `ticks` timer ticks,
+  // from which the rolls pass `wanted` with the generator at `random`.
+  std::optional<double> search_clock(const Random24& random,
+                                     const std::function<bool(RollPeek&)>& wanted,
+                                     int rolls_before_tick, int ticks) const;
 
   TempFolder folder_;
   ConsoleIO io_;
