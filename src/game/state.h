@@ -13,6 +13,7 @@ struct SpellSlot {
   std::string type_name;
   float power = 0;
   float cost = 0;
+  friend bool operator==(const SpellSlot&, const SpellSlot&) = default;
 };
 
 // One of the 24 slots of the item portal; a free slot has an empty name.
@@ -21,11 +22,13 @@ struct PortalSlot {
   std::string code;
   float value = 0;
   float wear = 0;  // swings made with the sword held in the slot
+  friend bool operator==(const PortalSlot&, const PortalSlot&) = default;
 };
 
 struct HighScoreEntry {
   std::string name;
   float score = 0;
+  friend bool operator==(const HighScoreEntry&, const HighScoreEntry&) = default;
 };
 
 // The portal's slot letters, in the order every screen and every key loop uses.
@@ -129,6 +132,8 @@ struct GameState {
   std::string save_player_name;
   std::string save_file_a;
   std::string save_file_b;
+
+  friend bool operator==(const GameState&, const GameState&) = default;
 };
 
 }  // namespace kestrel

@@ -18,6 +18,13 @@ std::string singles_at(std::size_t size,
   return bytes;
 }
 
+float single_of(std::string_view bytes) {
+  std::uint32_t bits = 0;
+  for (int b = 0; b < 4; ++b)
+    bits |= std::uint32_t{static_cast<unsigned char>(bytes.at(b))} << (8 * b);
+  return std::bit_cast<float>(bits);
+}
+
 std::string crlf_lines(std::initializer_list<std::string_view> lines) {
   std::string text;
   for (std::string_view line : lines) {

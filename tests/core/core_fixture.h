@@ -38,6 +38,9 @@ inline constexpr std::string_view kFreshMainScreen =
 std::string singles_at(std::size_t size,
                        std::initializer_list<std::pair<std::int64_t, float>> values);
 
+// The single held by 4 little-endian bytes.
+float single_of(std::string_view bytes);
+
 // Each text followed by CR LF.
 std::string crlf_lines(std::initializer_list<std::string_view> lines);
 

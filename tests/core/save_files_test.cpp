@@ -169,6 +169,22 @@ TEST(LoadGame, ShortTextHalfEmptiesTheMissingLinesThroughErrorBoxes) {
   EXPECT_EQ(loaded.armor_wear, 77);
 }
 
+TEST(LoadGame, LinesAfterTheLastAreNeverRead) {
+  GameState loaded;
+  Session s([&](Game& g) {
+    name_pair(g.st, "hero");
+    load_game(g);
+    loaded = g.st;
+  });
+  testing::put_file(s.folder(), "hero zqt save a.dat",
+                    testing::full_text_half() + testing::crlf_lines({"sle", "extra"}));
+  testing::put_file(s.folder(), "hero zqt save b.dat", testing::full_binary_half());
+  s.run();
+  EXPECT_TRUE(s.errors().empty());
+  EXPECT_EQ(loaded.player_status, "poi");
+  EXPECT_EQ(loaded.slots[23].code, "cb");
+}
+
 TEST(LoadGame, MissingOrShortBinaryHalfReadsZeroPastItsEnd) {
   struct Case {
     const char* what;
