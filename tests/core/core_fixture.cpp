@@ -6,6 +6,36 @@
 
 namespace kestrel::testing {
 
+std::string main_screen(std::string_view first_line, std::string_view spell_rows,
+                        std::string_view blessings) {
+  return std::string(first_line) +
+         "\n"
+         "create 3 spells\n"
+         "1 - choose type\n"
+         "2 - choose power and build spell\n"
+         "=======================================\n" +
+         std::string(spell_rows) +
+         "=======================================\n"
+         "3 - go to shop\n"
+         "4 - level up | total blessings " +
+         std::string(blessings) +
+         "\n"
+         "=======================================\n"
+         "---------------------------------------\n"
+         "5 - start battle\n"
+         "========6 - check or use items=========\n"
+         "========7 - check other stats==========\n"
+         "8 - save game\n"
+         "9 - load a new saved game\n"
+         "0 - end game and go to scoreboard\n";
+}
+
+const std::string kFreshMainScreen = main_screen(" 12 continues left |score: 0",
+                                                 "spell 1:|type: needs: 0 MP\n"
+                                                 "spell 2:|type: needs: 0 MP\n"
+                                                 "spell 3:|type: needs: 0 MP\n",
+                                                 "0");
+
 std::string singles_at(std::size_t size,
                        std::initializer_list<std::pair<std::int64_t, float>> values) {
   std::string bytes(size, '\0');

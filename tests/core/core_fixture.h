@@ -11,27 +11,13 @@
 
 namespace kestrel::testing {
 
+// The main screen: its first line, the rows that the three spell lines take,
+// and the blessings.
+std::string main_screen(std::string_view first_line, std::string_view spell_rows,
+                        std::string_view blessings);
+
 // The main screen of a first new game.
-inline constexpr std::string_view kFreshMainScreen =
-    " 12 continues left |score: 0\n"
-    "create 3 spells\n"
-    "1 - choose type\n"
-    "2 - choose power and build spell\n"
-    "=======================================\n"
-    "spell 1:|type: needs: 0 MP\n"
-    "spell 2:|type: needs: 0 MP\n"
-    "spell 3:|type: needs: 0 MP\n"
-    "=======================================\n"
-    "3 - go to shop\n"
-    "4 - level up | total blessings 0\n"
-    "=======================================\n"
-    "---------------------------------------\n"
-    "5 - start battle\n"
-    "========6 - check or use items=========\n"
-    "========7 - check other stats==========\n"
-    "8 - save game\n"
-    "9 - load a new saved game\n"
-    "0 - end game and go to scoreboard\n";
+extern const std::string kFreshMainScreen;
 
 // `size` bytes, zero but for the given singles, each little-endian at a
 // position counted from 1.

@@ -22,26 +22,11 @@ TEST(MainScreen, ShowsThePlayerInWhiteOnBlack) {
   st.spells[0] = {"fireball", "att", "attacking", 60, 31};
   st.spells[2] = {"doze", "sle", "put to sleep", 5, 25};
   s.run();
-  EXPECT_EQ(s.text(),
-            " 3 continues left |score: 1234.5\n"
-            "create 3 spells\n"
-            "1 - choose type\n"
-            "2 - choose power and build spell\n"
-            "=======================================\n"
-            "spell 1:fireball|type:attacking needs: 31 MP\n"
-            "spell 2:|type: needs: 0 MP\n"
-            "spell 3:doze|type:put to sleep needs: 25 MP\n"
-            "=======================================\n"
-            "3 - go to shop\n"
-            "4 - level up | total blessings 17\n"
-            "=======================================\n"
-            "---------------------------------------\n"
-            "5 - start battle\n"
-            "========6 - check or use items=========\n"
-            "========7 - check other stats==========\n"
-            "8 - save game\n"
-            "9 - load a new saved game\n"
-            "0 - end game and go to scoreboard\n");
+  EXPECT_EQ(s.text(), testing::main_screen(" 3 continues left |score: 1234.5",
+                                           "spell 1:fireball|type:attacking needs: 31 MP\n"
+                                           "spell 2:|type: needs: 0 MP\n"
+                                           "spell 3:doze|type:put to sleep needs: 25 MP\n",
+                                           "17"));
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(s.foregrounds(row), std::string(80, 'F'));
     EXPECT_EQ(s.backgrounds(row), std::string(80, '0'));
@@ -57,29 +42,14 @@ TEST(MainScreen, LongSpellNameMovesToTheNextRowAndBigScoresUseENotation) {
   s.run();
   // The name does not fit after "spell 2:", and "|type:" no longer fits
   // after the name: every later row moves down two.
-  EXPECT_EQ(s.text(),
-            " 12 continues left |score: 1.234568E+07\n"
-            "create 3 spells\n"
-            "1 - choose type\n"
-            "2 - choose power and build spell\n"
-            "=======================================\n"
-            "spell 1:|type: needs: 0 MP\n"
-            "spell 2:\n" +
-                std::string(75, 'n') +
-                "\n"
-                "|type:healing needs: 10 MP\n"
-                "spell 3:|type: needs: 0 MP\n"
-                "=======================================\n"
-                "3 - go to shop\n"
-                "4 - level up | total blessings 0\n"
-                "=======================================\n"
-                "---------------------------------------\n"
-                "5 - start battle\n"
-                "========6 - check or use items=========\n"
-                "========7 - check other stats==========\n"
-                "8 - save game\n"
-                "9 - load a new saved game\n"
-                "0 - end game and go to scoreboard\n");
+  EXPECT_EQ(s.text(), testing::main_screen(" 12 continues left |score: 1.234568E+07",
+                                           "spell 1:|type: needs: 0 MP\n"
+                                           "spell 2:\n" +
+                                               std::string(75, 'n') +
+                                               "\n"
+                                               "|type:healing needs: 10 MP\n"
+                                               "spell 3:|type: needs: 0 MP\n",
+                                           "0"));
 }
 
 TEST(MainScreen, IgnoresKeysOutsideTheMenu) {

@@ -22,6 +22,18 @@ void name_pair(GameState& st, const std::string& name) {
   st.save_file_b = name + " zqt save b.dat";
 }
 
+// Loads "hero" over a player who holds a value in every saved variable, and
+// keeps what the load left.
+struct LoadHero {
+  GameState loaded;
+  Session session{[this](Game& g) {
+    g.st = testing::full_player();
+    name_pair(g.st, "hero");
+    load_game(g);
+    loaded = g.st;
+  }};
+};
+
 std::string text_half(const Session& s, const std::string& name) {
   return testing::read_file(s.folder() / (name + " zqt save a.dat"));
 }
@@ -140,13 +152,9 @@ TEST(SaveFiles, OddSpellNamesSurviveWhole) {
 }
 
 TEST(LoadGame, ShortTextHalfEmptiesTheMissingLinesThroughErrorBoxes) {
-  GameState loaded;
-  Session s([&](Game& g) {
-    g.st = testing::full_player();
-    name_pair(g.st, "hero");
-    load_game(g);
-    loaded = g.st;
-  });
+  LoadHero hero;
+  Session& s = hero.session;
+  const GameState& loaded = hero.loaded;
   // Ten lines: the armour and the three spells; the portal and the status
   // are missing.
   std::string text = testing::full_text_half();
@@ -170,18 +178,17 @@ TEST(LoadGame, ShortTextHalfEmptiesTheMissingLinesThroughErrorBoxes) {
 }
 
 TEST(LoadGame, LinesAfterTheLastAreNeverRead) {
-  GameState loaded;
-  Session s([&](Game& g) {
-    name_pair(g.st, "hero");
-    load_game(g);
-    loaded = g.st;
-  });
+  const std::size_t text_size = testing::full_text_half().size();
+  LoadHero hero;
+  Session& s = hero.session;
+  const GameState& loaded = hero.loaded;
   testing::put_file(s.folder(), "hero zqt save a.dat",
-                    testing::full_text_half() + testing::crlf_lines({"sle", "extra"}));
+                    std::string(testing::full_text_half()).replace(text_size - 5, 3, "con") +
+                        testing::crlf_lines({"sle", "extra"}));
   testing::put_file(s.folder(), "hero zqt save b.dat", testing::full_binary_half());
   s.run();
   EXPECT_TRUE(s.errors().empty());
-  EXPECT_EQ(loaded.player_status, "poi");
+  EXPECT_EQ(loaded.player_status, "con");
   EXPECT_EQ(loaded.slots[23].code, "cb");
 }
 
@@ -193,13 +200,9 @@ TEST(LoadGame, MissingOrShortBinaryHalfReadsZeroPastItsEnd) {
   };
   for (const Case c : {Case{"missing", false, 0}, Case{"cut inside gold", true, 258}}) {
     SCOPED_TRACE(c.what);
-    GameState loaded;
-    Session s([&](Game& g) {
-      g.st = testing::full_player();
-      name_pair(g.st, "hero");
-      load_game(g);
-      loaded = g.st;
-    });
+    LoadHero hero;
+    Session& s = hero.session;
+    const GameState& loaded = hero.loaded;
     testing::put_file(s.folder(), "hero zqt save a.dat", testing::full_text_half());
     if (c.present) {
       testing::put_file(s.folder(), "hero zqt save b.dat",
