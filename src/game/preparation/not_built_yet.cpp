@@ -9,14 +9,5 @@ Step item_portal_screen(Game&) {
 Step portal_item_use(Game&) {
   return Step::MainScreen;
 }
-Step shop_screen(Game&) {
-  return Step::MainScreen;
-}
-Step purchase_aftermath(Game&) {
-  return Step::MainScreen;
-}
-Step put_away_screen(Game&) {
-  return Step::MainScreen;
-}
 
 }  // namespace kestrel
