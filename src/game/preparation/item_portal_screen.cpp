@@ -1,0 +1,53 @@
+// The item portal: the 24 slots, and a good taken out to be used.
+#include <array>
+#include <string_view>
+
+#include "game/portal_list.h"
+#include "game/preparation/preparation_steps.h"
+
+namespace kestrel {
+
+namespace {
+
+// Swords, spears, bombs and the wand only work against an enemy.
+constexpr std::array<std::string_view, 4> kBattleOnlyCodes{"mw", "lw", "ew", "gw"};
+
+bool battle_only(std::string_view code) {
+  for (std::string_view battle_code : kBattleOnlyCodes) {
+    if (code == battle_code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Step item_portal_screen(Game& game) {
+  GameState& st = game.st;
+  draw_portal_list(game, "select place in portal", " - ");
+  // The first footer covers the "s - " entry; slot s can still be taken.
+  game.con.move_cursor(13, 1);
+  print_line(game, {"======press the corresponding letter to select item====="});
+  print_line(game, {"============press space to go to main screen============"});
+  for (;;) {
+    st.key = game.con.poll_key();
+    if (st.key == " ") return Step::MainScreen;
+    const int i = portal_slot_of_key(st.key);
+    if (i < 0) continue;
+    PortalSlot& slot = st.slots[i];
+    st.item_name = slot.name;
+    st.item_code = slot.code;
+    st.item_value = slot.value;
+    if (battle_only(st.item_code)) {
+      print_line(game, {"this item can only be used in battle!"});
+      game.con.wait_seconds(5);
+      return Step::ItemPortalScreen;
+    }
+    // Taken out for good, a free slot too; the swing count stays.
+    slot.name.clear();
+    slot.code.clear();
+    slot.value = 0;
+    return Step::PortalItemUse;
+  }
+}
+
+}  // namespace kestrel
