@@ -86,5 +86,36 @@ TEST(ShopFromMain, AHurtingMishapEndsOnTheMainScreen) {
   EXPECT_EQ(s.state().gold, 750);
 }
 
+// A released ghost fights at once: no pause, a ghost of the mishap's layer,
+// set up as a new enemy.
+TEST(ShopFromMain, AReleasedGhostStartsABattleAtOnce) {
+  struct Case {
+    const char* key;
+    float gold_after;
+    float layer;
+  };
+  for (const Case& c : {Case{"m", 5000, 2}, Case{",", 27500, 4}}) {
+    SCOPED_TRACE(c.key);
+    Session s(Step::MainScreen);
+    fresh_player(s.state());
+    s.state().gold = 30000;
+    s.state().player_status = "con";
+    s.state().player_status_turns = 3;
+    s.state().spell_repick = 1;
+    s.state().enemy_kind = 5;
+    s.state().layer = 1;
+    s.press("3").run();
+    s.next_rolls({{2, 1}}).press(c.key).run();
+    const GameState& st = s.state();
+    EXPECT_EQ(s.waited(), 0);
+    EXPECT_EQ(st.gold, c.gold_after);
+    EXPECT_EQ(st.enemy_kind, 0);
+    EXPECT_EQ(st.layer, c.layer);
+    EXPECT_EQ(st.enemy_name, "ghost");
+    EXPECT_EQ(st.enemy_body, "gho");
+    EXPECT_EQ(st.spell_repick, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

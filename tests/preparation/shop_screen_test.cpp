@@ -35,16 +35,23 @@ TEST(ShopScreen, ShowsTheCatalogueInWhiteOnBlack) {
 }
 
 // Confused under the incense, the whole shop takes two drawn colours, drawn
-// again while they are the same (here 9 on 9, across a timer tick).
+// again while they are the same. Background 11 shows as 3, so the text cannot
+// be read, but the numbers differ.
 TEST(ShopScreen, ConfusedUnderTheIncenseInTwoDifferentColours) {
   ShopFlow f(Step::ShopScreen);
   enter_shop(f, 12345, "con");
-  f.s.next_rolls({{15, 9}, {15, 9}, {15, 6}, {15, 11}}, testing::Session::kTickEnd).run();
+  f.s.next_rolls_where(
+         [](testing::Session::RollPeek& peek) {
+           return peek.next(15) == 3 && peek.next(15) == 3 && peek.next(15) == 3 &&
+                  peek.next(15) == 11;
+         },
+         1)
+      .run();
   EXPECT_EQ(f.s.text(), kShopCatalogue + kIncenseLines + "gold you have: 12345\n");
-  EXPECT_EQ(f.s.state().shop_fg_color, 6);
+  EXPECT_EQ(f.s.state().shop_fg_color, 3);
   EXPECT_EQ(f.s.state().shop_bg_color, 11);
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(f.s.foregrounds(row), std::string(80, '6')) << row;
+    EXPECT_EQ(f.s.foregrounds(row), std::string(80, '3')) << row;
     EXPECT_EQ(f.s.backgrounds(row), std::string(80, 'B')) << row;
   }
 }
