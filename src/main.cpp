@@ -13,8 +13,10 @@ int play_in_terminal(kestrel::ConsoleIO& io) {
   kestrel::Terminal terminal(io);
   kestrel::GameThread game(io, [&terminal] { terminal.wake(); });
   terminal.run(game);
+  game.join();
   terminal.close();
-  return game.join();
+  if (!game.failure().empty()) std::fprintf(stderr, "kestrel: %s\n", game.failure().c_str());
+  return game.exit_code();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "frontend/game_thread.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -45,10 +44,8 @@ void GameThread::run(std::function<void()> ended) {
   if (ended) ended();
 }
 
-int GameThread::join() {
+void GameThread::join() {
   if (thread_.joinable()) thread_.join();
-  if (!failure_.empty()) std::fprintf(stderr, "kestrel: %s\n", failure_.c_str());
-  return exit_code_;
 }
 
 }  // namespace kestrel

@@ -28,10 +28,12 @@ class GameThread {
   GameThread& operator=(const GameThread&) = delete;
 
   bool ended() const { return ended_.load(); }
-  // Waits for the game to end and gives the program's exit code. A failure
-  // that escaped the game is told on stderr, so call this once the front end
-  // has given the terminal back.
-  int join();
+  // Waits until the game thread is done, `ended` included.
+  void join();
+  // Once joined: the program's exit code, and what went wrong when a failure
+  // escaped the game (empty otherwise).
+  int exit_code() const { return exit_code_; }
+  const std::string& failure() const { return failure_; }
 
  private:
   void run(std::function<void()> ended);
