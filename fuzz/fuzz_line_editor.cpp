@@ -19,7 +19,8 @@ void check(kestrel::LineEditor::Kind kind, const std::uint8_t* data, std::size_t
     column = static_cast<int>(editor.text().size() % 80) + 1;
     const std::string& text = editor.text();
     if (text.size() > kestrel::LineEditor::kMaxLength) __builtin_trap();
-    if (kind == kestrel::LineEditor::Kind::Number && !kestrel::is_number_prefix(text)) __builtin_trap();
+    if (kind == kestrel::LineEditor::Kind::Number && !kestrel::is_number_prefix(text))
+      __builtin_trap();
     if (kind == kestrel::LineEditor::Kind::Text) {
       // Every comma stands inside double quotes.
       bool quoted = false;

@@ -14,7 +14,8 @@ namespace {
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path = [] {
-    auto p = std::filesystem::temp_directory_path() / ("kestrel-fuzz-" + std::to_string(::getpid()));
+    auto p =
+        std::filesystem::temp_directory_path() / ("kestrel-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(p);
     return p;
   }();
