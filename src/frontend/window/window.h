@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "console/host.h"
+
+namespace kestrel {
+
+// The console shown in a window of 640x400 pixels through freeglut and
+// OpenGL, on the main thread. Keys go into the console's queue; the close
+// button, Alt+F4 and Ctrl+Break request a stop, which ends the game.
+
+// Opens the window. When it cannot (no display, no OpenGL), or when freeglut
+// fails later, `cannot_go_on` runs with the reason; it must end the program.
+void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> cannot_go_on);
+
+// Shows the screen and takes keys until `finished()` turns true (looked at
+// about 60 times a second) or the window is closed.
+void run_window(std::function<bool()> finished);
+
+}  // namespace kestrel
