@@ -1,34 +1,88 @@
-// kestrel: picks a front end, runs the game on its own thread beside it, and
-// ends with the game's exit code.
+// kestrel: opens the sound output, picks a front end, runs the game on its own
+// thread beside it, and ends with the game's exit code.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <string_view>
 
 #include "console/host.h"
+#include "console/runtime_error.h"
 #include "frontend/game_thread.h"
+#include "frontend/sound/sound_output.h"
 #include "frontend/terminal/terminal.h"
+#include "frontend/window/window.h"
 
 namespace {
 
-int play_in_terminal(kestrel::ConsoleIO& io) {
+using kestrel::ConsoleIO;
+using kestrel::SoundOutput;
+
+// The exit code of a game that has been joined, telling first what went wrong
+// when a failure escaped it.
+int finish(const kestrel::GameThread& game) {
+  if (!game.failure().empty()) std::fprintf(stderr, "kestrel: %s\n", game.failure().c_str());
+  return game.exit_code();
+}
+
+// The window needs a display; freeglut ends the process when it finds none,
+// so the choice is made before it starts.
+bool display_available() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0';
+}
+
+int play_in_window(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
+  std::unique_ptr<kestrel::GameThread> game;
+  kestrel::open_window(io, [&](std::string_view reason) {
+    std::fprintf(stderr, "kestrel: cannot open the window: %.*s\n", static_cast<int>(reason.size()),
+                 reason.data());
+    game.reset();
+    sound.reset();
+    std::exit(kestrel::kExitFailure);
+  });
+  game = std::make_unique<kestrel::GameThread>(io, nullptr);
+  kestrel::run_window([&] { return game->ended(); });
+  // The window's close button ends the loop while the game still runs.
+  io.keys.request_stop();
+  game->join();
+  sound.reset();
+  return finish(*game);
+}
+
+int play_in_terminal(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
   kestrel::Terminal terminal(io);
+  terminal.set_silent(sound == nullptr);
   kestrel::GameThread game(io, [&terminal] { terminal.wake(); });
   terminal.run(game);
   game.join();
   terminal.close();
-  if (!game.failure().empty()) std::fprintf(stderr, "kestrel: %s\n", game.failure().c_str());
-  return game.exit_code();
+  sound.reset();
+  return finish(game);
 }
 
 }  // namespace
 
 int main() {
-  kestrel::ConsoleIO io;
-  // The sound output opens here, before the front end: the window when a
-  // display is available, the terminal otherwise.
+  ConsoleIO io;
+  const bool window = display_available();
+  // In a terminal the game plays on silently when no sound device opens, and
+  // nothing the sound library prints may reach the screen.
+  kestrel::SoundOpen opened = kestrel::SoundOpen::Ok;
+  std::unique_ptr<SoundOutput> sound = SoundOutput::open(io.tune, !window, opened);
+  if (window && opened == kestrel::SoundOpen::NoDevice) {
+    std::fprintf(stderr, "kestrel: no sound device could be opened\n");
+    return kestrel::kExitNoSoundDevice;
+  }
+  if (window && opened == kestrel::SoundOpen::NoContext) {
+    std::fprintf(stderr, "kestrel: no sound context could be made\n");
+    return kestrel::kExitNoSoundContext;
+  }
   try {
-    return play_in_terminal(io);
+    return window ? play_in_window(io, sound) : play_in_terminal(io, sound);
   } catch (const std::exception& failure) {
+    sound.reset();
     std::fprintf(stderr, "kestrel: %s\n", failure.what());
-    return 1;
+    return kestrel::kExitFailure;
   }
 }

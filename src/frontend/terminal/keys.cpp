@@ -4,7 +4,7 @@
 #include <curses.h>
 
 #include "console/key_queue.h"
-#include "frontend/terminal/cp437.h"
+#include "frontend/cp437.h"
 
 namespace kestrel {
 

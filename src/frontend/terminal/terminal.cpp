@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/terminal/cp437.h"
+#include "frontend/cp437.h"
 #include "frontend/terminal/keys.h"
 
 namespace kestrel {

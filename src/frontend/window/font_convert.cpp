@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
       } else if (value == kSequenceStart) {
         in_sequence = true;
       } else if (!in_sequence) {
-        for (std::size_t byte = 1; byte < 256; ++byte) {
-          if (kestrel::kCp437[byte] == value && glyph_of[byte] < 0) {
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+          const auto character = kestrel::cp437_to_unicode(static_cast<unsigned char>(byte));
+          if (character == value && glyph_of[byte] < 0) {
             glyph_of[byte] = static_cast<int>(glyph);
           }
         }
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
         << "namespace kestrel {\n\n"
         << "const std::array<Glyph, 256> kFont = {{\n";
     for (std::size_t byte = 0; byte < 256; ++byte) {
-      const std::size_t glyph = glyph_of[byte] >= 0 ? static_cast<std::size_t>(glyph_of[byte]) : byte;
+      const std::size_t glyph =
+          glyph_of[byte] >= 0 ? static_cast<std::size_t>(glyph_of[byte]) : byte;
       out << "    {{";
       for (std::size_t row = 0; row < height; ++row) {
         char hex[8];

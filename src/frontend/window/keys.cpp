@@ -15,13 +15,13 @@ struct ScanCode {
 
 // The PC's scan codes, which the console gives as extended keys.
 constexpr ScanCode kScanCodes[] = {
-    {GLUT_KEY_F1, 0x3B},       {GLUT_KEY_F2, 0x3C},     {GLUT_KEY_F3, 0x3D},
-    {GLUT_KEY_F4, 0x3E},       {GLUT_KEY_F5, 0x3F},     {GLUT_KEY_F6, 0x40},
-    {GLUT_KEY_F7, 0x41},       {GLUT_KEY_F8, 0x42},     {GLUT_KEY_F9, 0x43},
-    {GLUT_KEY_F10, 0x44},      {GLUT_KEY_F11, 0x85},    {GLUT_KEY_F12, 0x86},
-    {GLUT_KEY_HOME, 0x47},     {GLUT_KEY_UP, 0x48},     {GLUT_KEY_PAGE_UP, 0x49},
-    {GLUT_KEY_LEFT, 0x4B},     {GLUT_KEY_RIGHT, 0x4D},  {GLUT_KEY_END, 0x4F},
-    {GLUT_KEY_DOWN, 0x50},     {GLUT_KEY_PAGE_DOWN, 0x51}, {GLUT_KEY_INSERT, 0x52},
+    {GLUT_KEY_F1, 0x3B},     {GLUT_KEY_F2, 0x3C},        {GLUT_KEY_F3, 0x3D},
+    {GLUT_KEY_F4, 0x3E},     {GLUT_KEY_F5, 0x3F},        {GLUT_KEY_F6, 0x40},
+    {GLUT_KEY_F7, 0x41},     {GLUT_KEY_F8, 0x42},        {GLUT_KEY_F9, 0x43},
+    {GLUT_KEY_F10, 0x44},    {GLUT_KEY_F11, 0x85},       {GLUT_KEY_F12, 0x86},
+    {GLUT_KEY_HOME, 0x47},   {GLUT_KEY_UP, 0x48},        {GLUT_KEY_PAGE_UP, 0x49},
+    {GLUT_KEY_LEFT, 0x4B},   {GLUT_KEY_RIGHT, 0x4D},     {GLUT_KEY_END, 0x4F},
+    {GLUT_KEY_DOWN, 0x50},   {GLUT_KEY_PAGE_DOWN, 0x51}, {GLUT_KEY_INSERT, 0x52},
     {GLUT_KEY_DELETE, 0x53},
 };
 

@@ -1,8 +1,10 @@
 #include "frontend/window/window.h"
 
-// GLEW before any other OpenGL header.
+// GLEW must come before any other OpenGL header.
+// clang-format off
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+// clang-format on
 
 #include <chrono>
 #include <cstdarg>
@@ -117,7 +119,9 @@ void special(int key, int, int) {
   press(action.key);
 }
 
-void close() { state.io->keys.request_stop(); }
+void close() {
+  state.io->keys.request_stop();
+}
 
 }  // namespace
 
