@@ -1,4 +1,4 @@
-#include "frontend/terminal/cp437.h"
+#include "frontend/cp437.h"
 
 #include <gtest/gtest.h>
 
