@@ -65,7 +65,7 @@ class TerminalPlay : public ::testing::Test {
     fs::copy_file(KESTREL_PROGRAM, game_folder_.path() / "kestrel");
     const std::string notes = "'" + notes_.path().string() + "'";
     const std::string command = "cd '" + game_folder_.path().string() +
-                                "' && unset LC_ALL LC_CTYPE && export LANG=C.UTF-8 && "
+                                "' && unset LC_ALL LC_CTYPE DISPLAY && export LANG=C.UTF-8 && "
                                 "stty -g > " +
                                 notes +
                                 "/before && ./kestrel; code=$?; "
