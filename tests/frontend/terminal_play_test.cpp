@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "core/core_fixture.h"
 #include "support/headless.h"
 #include "tmux_session.h"
 
@@ -18,27 +19,6 @@ const std::string kTitle =
     "brindlemoor kestrel version\n"
     "NOTE: continues and score is not saved from previous plays!\n"
     "enter a save player name?\n";
-
-const std::string kMainScreen =
-    " 12 continues left |score: 0\n"
-    "create 3 spells\n"
-    "1 - choose type\n"
-    "2 - choose power and build spell\n"
-    "=======================================\n"
-    "spell 1:|type: needs: 0 MP\n"
-    "spell 2:|type: needs: 0 MP\n"
-    "spell 3:|type: needs: 0 MP\n"
-    "=======================================\n"
-    "3 - go to shop\n"
-    "4 - level up | total blessings 0\n"
-    "=======================================\n"
-    "---------------------------------------\n"
-    "5 - start battle\n"
-    "========6 - check or use items=========\n"
-    "========7 - check other stats==========\n"
-    "8 - save game\n"
-    "9 - load a new saved game\n"
-    "0 - end game and go to scoreboard\n";
 
 const std::string kStats =
     "player level: 0\n"
@@ -89,7 +69,7 @@ class TerminalPlay : public ::testing::Test {
     tmux().wait_for_text(kTitle);
     tmux().type(name);
     tmux().press("Enter");
-    ASSERT_EQ(tmux().wait_for_text(kMainScreen).text(), kMainScreen);
+    ASSERT_EQ(tmux().wait_for_text(kFreshMainScreen).text(), kFreshMainScreen);
   }
 
  private:
@@ -112,8 +92,8 @@ TEST_F(TerminalPlay, NewGameSavedAndEndedThroughTheScoreboard) {
   tmux().press("BSpace");
   tmux().type("a");
   tmux().press("Enter");
-  screen = tmux().wait_for_text(kMainScreen);
-  ASSERT_EQ(screen.text(), kMainScreen);
+  screen = tmux().wait_for_text(kFreshMainScreen);
+  ASSERT_EQ(screen.text(), kFreshMainScreen);
   for (int row = 0; row < 25; ++row) {
     EXPECT_EQ(screen.foregrounds[row], std::string(80, 'f')) << row;
     EXPECT_EQ(screen.backgrounds[row], std::string(80, '0')) << row;
@@ -122,10 +102,10 @@ TEST_F(TerminalPlay, NewGameSavedAndEndedThroughTheScoreboard) {
   tmux().type("7");
   EXPECT_EQ(tmux().wait_for_text(kStats).text(), kStats);
   tmux().type(" ");
-  tmux().wait_for_text(kMainScreen);
+  tmux().wait_for_text(kFreshMainScreen);
   tmux().type("8");
-  EXPECT_EQ(tmux().wait_for_text(kMainScreen + "game saved!\n").text(),
-            kMainScreen + "game saved!\n");
+  EXPECT_EQ(tmux().wait_for_text(kFreshMainScreen + "game saved!\n").text(),
+            kFreshMainScreen + "game saved!\n");
   EXPECT_TRUE(fs::exists(game_folder() / "ada zqt save a.dat"));
   EXPECT_EQ(fs::file_size(game_folder() / "ada zqt save b.dat"), 287u);
 
@@ -159,7 +139,7 @@ TEST_F(TerminalPlay, ASmallTerminalShowsANoticeUntilItGrows) {
   EXPECT_EQ(tmux().wait_for_text(kTitle).text(), kTitle);
   tmux().type("y");
   tmux().press("Enter");
-  EXPECT_EQ(tmux().wait_for_text(kMainScreen).text(), kMainScreen);
+  EXPECT_EQ(tmux().wait_for_text(kFreshMainScreen).text(), kFreshMainScreen);
   tmux().press("C-c");
   EXPECT_EQ(exit_code(), "0\n");
   EXPECT_TRUE(fs::exists(game_folder() / "y zqt save b.dat"));
