@@ -44,6 +44,25 @@ TEST(EnemySetUp, Layer5IsAlwaysSatan) {
   EXPECT_EQ(st.enemy_status_turns, 4);
 }
 
+// The shop's released ghost is a new enemy, whatever the battle before left.
+TEST(EnemySetUp, TheReleasedGhostIsANewEnemy) {
+  StepRun run(Step::ReleasedGhost, {Step::BattleTurn});
+  GameState& st = run.s.state();
+  new_player(st);
+  st.enemy_kind = 0;
+  st.layer = 4;
+  st.spell_repick = 1;
+  st.enemy_weak_hp = 3;
+  st.score_bonus = 3;
+  run.s.run();
+  EXPECT_EQ(run.reached(), Step::BattleTurn);
+  EXPECT_EQ(st.spell_repick, 0);
+  EXPECT_EQ(st.enemy_name, "ghost");
+  EXPECT_TRUE(inside(st.enemy_hp, {1000, 2999}));
+  EXPECT_EQ(st.enemy_weak_hp, std::floor(st.enemy_hp / 6));
+  EXPECT_EQ(st.score_bonus, 19000);  // at least twice the player's 500 health
+}
+
 // Many set-ups of every kind on every layer, each from its own clock.
 TEST(EnemySetUp, EveryDrawnEnemyLiesInsideItsRanges) {
   Session* session = nullptr;

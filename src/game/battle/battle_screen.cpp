@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game/battle/battle_steps.h"
+#include "game/battle/player_spell.h"
 
 namespace kestrel {
 
@@ -90,6 +91,10 @@ Step battle_key_loop(Game& game) {
     st.key = game.con.poll_key();
     if (st.key == "6") return Step::Escape;
     if (st.key == "1") return Step::Attack;
+    if (st.key == "2") return Step::BattleItemScreen;
+    for (int k = 0; k < kSpellSlots; ++k) {
+      if (st.key == std::string(1, static_cast<char>('3' + k))) return cast_spell(game, k);
+    }
   }
 }
 

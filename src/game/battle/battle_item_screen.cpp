@@ -1,0 +1,67 @@
+// Battle key 2: a good from the item portal. A sword is swung from its slot;
+// every other good leaves its slot (the wand excepted) and is used.
+#include "game/battle/battle_messages.h"
+#include "game/battle/battle_steps.h"
+#include "game/portal_list.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr float kSwordLife = 350;  // the swing that reaches it tosses the sword
+
+// No pause: the message stays while the enemy's half of the turn runs.
+Step swing_sword(Game& game, PortalSlot& sword) {
+  GameState& st = game.st;
+  if (st.player_status == "sle") {
+    print_line(game, {kTooTired});
+  } else if (st.enemy_body == "gho") {
+    print_line(game, {kCannotBeAttacked});
+  } else {
+    sword.wear = static_cast<float>(double{sword.wear} + 1);
+    if (sword.wear == kSwordLife) {
+      sword = PortalSlot{};
+      print_line(game, {"the sword has gotten dull! it was tossed!"});
+    } else {
+      st.weapon_damage = static_cast<float>(double{st.player_ap} + sword.value);
+      st.enemy_hp = static_cast<float>(double{st.enemy_hp} - st.weapon_damage);
+      print_line(game, {kEnemyAttacked});
+    }
+  }
+  return Step::EnemyStatusTick;
+}
+
+Step choose_slot(Game& game, PortalSlot& slot) {
+  GameState& st = game.st;
+  game.con.clear_screen();
+  if (slot.code == "mw") return swing_sword(game, slot);
+  st.item_name = slot.name;
+  st.item_code = slot.code;
+  st.item_value = slot.value;
+  // Gone before it is tried, even if it then does nothing; the wand stays.
+  if (slot.code != "gw") {
+    slot.name.clear();
+    slot.code.clear();
+    slot.value = 0;
+  }
+  return Step::BattleItemUse;
+}
+
+}  // namespace
+
+Step battle_item_screen(Game& game) {
+  GameState& st = game.st;
+  draw_portal_list(game, "select place in portal", " - ");
+  // The first footer covers the "s - " entry; slot s can still be taken.
+  game.con.move_cursor(13, 1);
+  print_line(game, {"======press the corresponding letter to select item====="});
+  print_line(game, {"================press space to go back=================="});
+  for (;;) {
+    st.key = game.con.poll_key();
+    if (st.key == " ") return Step::BattleTurn;
+    const int i = portal_slot_of_key(st.key);
+    if (i >= 0) return choose_slot(game, st.slots[i]);
+  }
+}
+
+}  // namespace kestrel
