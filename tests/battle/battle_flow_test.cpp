@@ -3,11 +3,21 @@
 #include <string>
 
 #include "battle/step_run.h"
+#include "core/core_fixture.h"
 
 namespace kestrel::testing {
 namespace {
 
 // Whole battles, from the main screen's key 5 back to where they end.
+
+// The battle menu of a player without spells.
+const std::string kMenu =
+    "1 - attack\n"
+    "2 - use an item\n"
+    "3 - use spell:  needs: 0 MP\n"
+    "4 - use spell:  needs: 0 MP\n"
+    "5 - use spell:  needs: 0 MP\n"
+    "6 - try to take exit portal\n";
 
 TEST(BattleFlow, SatanScreenByScreen) {
   Session s(Step::MainScreen);
@@ -26,13 +36,8 @@ TEST(BattleFlow, SatanScreenByScreen) {
   const std::string first =
       "enemy demon: satan|| hp: 35500 | mp: 1200 | ap: 2000\n"
       "player-level: 17 || hp: ( 17750 / 17750 ) | mp: ( 150 / 150 ) | ap: 15000 || dp:\n"
-      " 500\n"
-      "1 - attack\n"
-      "2 - use an item\n"
-      "3 - use spell:  needs: 0 MP\n"
-      "4 - use spell:  needs: 0 MP\n"
-      "5 - use spell:  needs: 0 MP\n"
-      "6 - try to take exit portal\n";
+      " 500\n" +
+      kMenu;
   EXPECT_EQ(s.text(), first);
 
   // He casts his spell "hell" and poisons the player. A pause that runs out
@@ -54,13 +59,8 @@ TEST(BattleFlow, SatanScreenByScreen) {
   const std::string second =
       "enemy demon: satan|| hp: 20500 | mp: 1100 | ap: 2000\n"
       "player-level: 17 || hp: ( 16950 / 17750 ) | mp: ( 150 / 150 ) | ap: 15000 || dp:\n"
-      " 500\n"
-      "1 - attack\n"
-      "2 - use an item\n"
-      "3 - use spell:  needs: 0 MP\n"
-      "4 - use spell:  needs: 0 MP\n"
-      "5 - use spell:  needs: 0 MP\n"
-      "6 - try to take exit portal\n";
+      " 500\n" +
+      kMenu;
   EXPECT_EQ(s.text(), second);
   EXPECT_EQ(s.foregrounds(2)[0], '2');  // poisoned
 
@@ -69,13 +69,8 @@ TEST(BattleFlow, SatanScreenByScreen) {
   EXPECT_EQ(s.text(),
             "enemy demon: satan|| hp: 5500 | mp: 1100 | ap: 2000\n"
             "player-level: 17 || hp: ( 14650 / 17750 ) | mp: ( 150 / 150 ) | ap: 15000 || dp:\n"
-            " 500\n"
-            "1 - attack\n"
-            "2 - use an item\n"
-            "3 - use spell:  needs: 0 MP\n"
-            "4 - use spell:  needs: 0 MP\n"
-            "5 - use spell:  needs: 0 MP\n"
-            "6 - try to take exit portal\n");
+            " 500\n" +
+                kMenu);
   EXPECT_EQ(s.foregrounds(1)[0], '4');
 
   // The last blow ends the game.
@@ -98,17 +93,10 @@ TEST(BattleFlow, Layer1FromTheGateToVictory) {
   st.score = 1000;
   s.press("5").run();
   s.next_rolls({{11, 3}}).press("1").run();  // an orc
-  const std::string menu =
-      "1 - attack\n"
-      "2 - use an item\n"
-      "3 - use spell:  needs: 0 MP\n"
-      "4 - use spell:  needs: 0 MP\n"
-      "5 - use spell:  needs: 0 MP\n"
-      "6 - try to take exit portal\n";
   EXPECT_EQ(s.text(),
             "enemy demon: orc|| hp: 399 | mp: 0 | ap: 157\n"
             "player-level: 0 || hp: ( 500 / 500 ) | mp: ( 150 / 150 ) | ap: 200 || dp: 0\n" +
-                menu);
+                kMenu);
   EXPECT_EQ(st.layer, 1);
   EXPECT_EQ(st.score_bonus, 4500);
 
@@ -116,7 +104,7 @@ TEST(BattleFlow, Layer1FromTheGateToVictory) {
   EXPECT_EQ(s.text(),
             "enemy demon: orc|| hp: 199 | mp: 0 | ap: 157\n"
             "player-level: 0 || hp: ( 343 / 500 ) | mp: ( 150 / 150 ) | ap: 200 || dp: 0\n" +
-                menu);
+                kMenu);
 
   // Keys end the pauses, so that the gold roll is the one chosen.
   s.next_rolls({{18, 9}}).press("1xy").run();
@@ -133,26 +121,10 @@ TEST(BattleFlow, Layer1FromTheGateToVictory) {
   EXPECT_EQ(st.win_streak, 0);
 
   s.press("z").run();
-  EXPECT_EQ(s.text(),
-            " 13 continues left |score: 5750\n"
-            "create 3 spells\n"
-            "1 - choose type\n"
-            "2 - choose power and build spell\n"
-            "=======================================\n"
-            "spell 1:|type: needs: 0 MP\n"
-            "spell 2:|type: needs: 0 MP\n"
-            "spell 3:|type: needs: 0 MP\n"
-            "=======================================\n"
-            "3 - go to shop\n"
-            "4 - level up | total blessings 1\n"
-            "=======================================\n"
-            "---------------------------------------\n"
-            "5 - start battle\n"
-            "========6 - check or use items=========\n"
-            "========7 - check other stats==========\n"
-            "8 - save game\n"
-            "9 - load a new saved game\n"
-            "0 - end game and go to scoreboard\n");
+  std::string main_screen(kFreshMainScreen);
+  main_screen.replace(0, main_screen.find('\n'), " 13 continues left |score: 5750");
+  main_screen.replace(main_screen.find("blessings 0"), 11, "blessings 1");
+  EXPECT_EQ(s.text(), main_screen);
 }
 
 }  // namespace
