@@ -128,6 +128,38 @@ TEST_F(TerminalPlay, CtrlCEndsTheGameWithoutWritingAnything) {
   EXPECT_EQ(folder_contents(game_folder()), before);
 }
 
+// The box of a run-time error over the screen: a name that is no file name
+// fails the new game's first file step, and each step after it.
+std::string error_box_screen(int number, std::string_view message) {
+  const std::string rule = "                +--------------------------------------------+\n";
+  auto line = [](std::string_view text) {
+    std::string row = "                | " + std::string(text);
+    row.resize(61, ' ');
+    return row + "|\n";
+  };
+  return kTitle.substr(0, kTitle.size() - 1) + " a/b\n\n\n\n\n\n" + rule +
+         line("Unhandled Error #" + std::to_string(number)) + line(message) + line("") +
+         line("Continue?") + line("y/Enter = Yes     n/Esc = No (end program)") + rule;
+}
+
+TEST_F(TerminalPlay, TheErrorBoxTakesEnterForYesAndEscapeForNo) {
+  start();
+  tmux().wait_for_text(kTitle);
+  tmux().type("a/b");
+  tmux().press("Enter");
+  const std::string bad_name = error_box_screen(64, "Bad file name");
+  const PaneCapture screen = tmux().wait_for_text(bad_name);
+  ASSERT_EQ(screen.text(), bad_name);
+  EXPECT_EQ(screen.foregrounds[9].substr(16, 46), std::string(46, 'f'));
+  EXPECT_EQ(screen.backgrounds[9].substr(16, 46), std::string(46, '4'));
+
+  tmux().press("Enter");
+  const std::string not_open = error_box_screen(52, "Bad file name or number");
+  EXPECT_EQ(tmux().wait_for_text(not_open).text(), not_open);
+  tmux().press("Escape");
+  EXPECT_EQ(exit_code(), "1\n");
+}
+
 TEST_F(TerminalPlay, ASmallTerminalShowsANoticeUntilItGrows) {
   start(60, 20);
   const std::string notice =
