@@ -20,6 +20,7 @@ Console::Console(ConsoleIO& io, Host& host, std::filesystem::path folder)
     : io_(io), host_(host), files_(std::move(folder)) {}
 
 void Console::check_stop() {
+  if (stop_countdown_ != 0 && --stop_countdown_ == 0) io_.keys.request_stop();
   if (io_.keys.stop_requested()) throw ProgramStop{0};
 }
 

@@ -71,6 +71,9 @@ class Console {
   // Run-time errors raised so far, so that a piece of work can tell whether
   // all of its steps went through.
   std::uint64_t errors_raised() const { return errors_raised_; }
+  // Requests a stop when `operations` more console operations have begun, as
+  // a close request arriving at that very point would (0: never).
+  void stop_after(std::uint64_t operations) { stop_countdown_ = operations; }
 
   ConsoleIO& io() { return io_; }
   const Random24& random() const { return random_; }
@@ -88,6 +91,7 @@ class Console {
   FileTable files_;
   Random24 random_;
   std::uint64_t errors_raised_ = 0;
+  std::uint64_t stop_countdown_ = 0;
 };
 
 }  // namespace kestrel

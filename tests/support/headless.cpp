@@ -77,7 +77,9 @@ class Session::Host : public kestrel::Host {
     std::unique_lock lock(s_.mutex_);
     while (s_.script_.empty()) {
       if (s_.stopping_) return;
+      s_.pause_waiting_ = seconds > 0;
       s_.park(lock);
+      s_.pause_waiting_ = false;
     }
     Item item = std::move(s_.script_.front());
     s_.script_.pop_front();
@@ -122,6 +124,10 @@ Session::Session(std::function<void(Game&)> body)
       body_(std::move(body)) {}
 
 Session::~Session() {
+  close();
+}
+
+Session& Session::close() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -129,6 +135,7 @@ Session::~Session() {
     changed_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
+  return *this;
 }
 
 void Session::park(std::unique_lock<std::mutex>& lock) {
@@ -212,6 +219,20 @@ Session& Session::answer_error(bool yes) {
 Session& Session::queue_now(std::string_view keys) {
   for (char c : keys) io_.keys.press(std::string(1, c));
   return *this;
+}
+
+bool Session::in_pause() const {
+  std::lock_guard lock(mutex_);
+  return pause_waiting_;
+}
+
+void Session::copy_files_from(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      std::filesystem::copy_file(entry.path(), folder_.path() / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 }
 
 bool Session::stopped() const {

@@ -86,6 +86,16 @@ class Session {
   // went wrong on the game thread.
   Session& run();
 
+  // A close request, as from the window's close button: the game stops at its
+  // next console operation or wait. Returns once the game thread has ended.
+  Session& close();
+
+  // True while the game waits in a pause that can run out.
+  bool in_pause() const;
+  // Copies the files of another folder into the program's folder, as when the
+  // program is started again next to the files of an earlier run.
+  void copy_files_from(const std::filesystem::path& folder);
+
   bool stopped() const;
   int exit_code() const;
 
@@ -167,6 +177,7 @@ class Session {
   double waited_ = 0;
   std::uint64_t parks_ = 0;
   bool parked_ = false;
+  bool pause_waiting_ = false;
   bool started_ = false;
   bool finished_ = false;
   bool stopping_ = false;
