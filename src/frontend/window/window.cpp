@@ -21,8 +21,12 @@ namespace kestrel {
 
 namespace {
 
-// About 60 looks at the screen a second; a redraw only when it changed.
-constexpr unsigned kTickMilliseconds = 16;
+// About 60 looks at the screen a second while it changes or keys come, a
+// redraw only when it changed; after a quiet second, 20 looks a second, so
+// that a screen left alone costs next to nothing.
+constexpr unsigned kBusyTickMilliseconds = 16;
+constexpr unsigned kQuietTickMilliseconds = 50;
+constexpr auto kQuietAfter = std::chrono::seconds(1);
 // The cursor is lit and dark by turns for this long.
 constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(267);
 
@@ -36,6 +40,10 @@ struct WindowState {
   bool shown_lit = false;
   bool drawn = false;
   bool cursor_shown = false;
+  std::chrono::steady_clock::time_point last_activity;
+  // Only the newest timer goes on ticking, so that a key can start a busy
+  // tick at once without a second one running beside the quiet one.
+  int timer = 0;
   // The frame bottom row first, as OpenGL draws pixels.
   std::vector<std::uint8_t> pixels;
 };
@@ -83,7 +91,10 @@ void reshape(int width, int height) {
   glViewport(0, 0, width, height);
 }
 
-void tick(int) {
+void schedule_tick(unsigned milliseconds);
+
+void tick(int timer) {
+  if (timer != state.timer) return;
   if (state.finished && state.finished()) {
     glutLeaveMainLoop();
     return;
@@ -98,9 +109,22 @@ void tick(int) {
     state.shown_version = version;
     state.shown_lit = lit;
     state.drawn = true;
+    state.last_activity = std::chrono::steady_clock::now();
     glutPostRedisplay();
   }
-  glutTimerFunc(kTickMilliseconds, tick, 0);
+  const bool busy = std::chrono::steady_clock::now() - state.last_activity < kQuietAfter;
+  schedule_tick(busy ? kBusyTickMilliseconds : kQuietTickMilliseconds);
+}
+
+void schedule_tick(unsigned milliseconds) {
+  glutTimerFunc(milliseconds, tick, ++state.timer);
+}
+
+// A key wakes the ticks up, so that what it changes shows at once.
+void key_came() {
+  const bool was_quiet = std::chrono::steady_clock::now() - state.last_activity >= kQuietAfter;
+  state.last_activity = std::chrono::steady_clock::now();
+  if (was_quiet) schedule_tick(kBusyTickMilliseconds);
 }
 
 void press(const std::string& key) {
@@ -111,12 +135,14 @@ void keyboard(unsigned char key, int, int) {
   const KeyAction action = window_key(key, glutGetModifiers());
   if (action.stop) state.io->keys.request_stop();
   press(action.key);
+  key_came();
 }
 
 void special(int key, int, int) {
   const KeyAction action = window_special_key(key, glutGetModifiers());
   if (action.stop) state.io->keys.request_stop();
   press(action.key);
+  key_came();
 }
 
 void close() {
@@ -157,7 +183,7 @@ void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> can
 
 void run_window(std::function<bool()> finished) {
   state.finished = std::move(finished);
-  glutTimerFunc(0, tick, 0);
+  schedule_tick(0);
   glutMainLoop();
 }
 
