@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "battle/step_run.h"
+#include "battle/battle_fixture.h"
 
 namespace kestrel::testing {
 namespace {

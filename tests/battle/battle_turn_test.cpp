@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "battle/step_run.h"
+#include "battle/battle_fixture.h"
 #include "console/tune.h"
 #include "game/battle/battle_steps.h"
 
@@ -91,7 +91,7 @@ TEST(BattleTurn, OnlyTheFirstRevivingSpellCanSaveThePlayer) {
   };
   for (const ReviveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    StepRun run(Step::BattleTurn);
+    StepRun run(Step::BattleTurn, kBattleOver);
     GameState& st = run.s.state();
     new_player(st);
     st.player_hp = -40;
@@ -113,7 +113,7 @@ TEST(BattleTurn, OnlyTheFirstRevivingSpellCanSaveThePlayer) {
 }
 
 TEST(BattleTurn, ADefeatRefillsThePlayerAndSpendsAContinue) {
-  StepRun run(Step::BattleTurn);
+  StepRun run(Step::BattleTurn, kBattleOver);
   GameState& st = run.s.state();
   new_player(st);
   st.player_hp = 3;

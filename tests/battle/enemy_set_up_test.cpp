@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "battle/step_run.h"
+#include "battle/battle_fixture.h"
 #include "game/battle/battle_steps.h"
 #include "game/battle/enemy_table.h"
 

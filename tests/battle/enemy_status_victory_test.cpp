@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "battle/step_run.h"
+#include "battle/battle_fixture.h"
 #include "console/tune.h"
 
 namespace kestrel::testing {
@@ -60,7 +60,7 @@ TEST(EnemyStatusTick, AConfusedEnemyCanBeatItself) {
 
 // A victory run from its start, its gold roll chosen.
 struct VictoryRun : StepRun {
-  explicit VictoryRun(int gold_roll) : StepRun(Step::BattleVictory) {
+  explicit VictoryRun(int gold_roll) : StepRun(Step::BattleVictory, kBattleOver) {
     GameState& st = s.state();
     new_player(st);
     meet(st, {"orc", "bod", -20, 0, 100});
@@ -129,7 +129,7 @@ TEST(BattleVictory, RewardsByLayerAndAContinueForSevenInARow) {
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE("layer " + std::to_string(c.layer));
-    StepRun run(Step::BattleVictory);
+    StepRun run(Step::BattleVictory, kBattleOver);
     GameState& st = run.s.state();
     new_player(st);
     meet(st, {"ghost", "gho", 0, 0, 100});
@@ -152,7 +152,7 @@ TEST(BattleVictory, RewardsByLayerAndAContinueForSevenInARow) {
 }
 
 TEST(BattleVictory, BeatingSatanEndsTheGame) {
-  StepRun run(Step::BattleVictory);
+  StepRun run(Step::BattleVictory, kBattleOver);
   GameState& st = run.s.state();
   new_player(st);
   meet(st, {"satan", "bod", -5, 300, 2000});

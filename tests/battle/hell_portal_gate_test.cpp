@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "battle/step_run.h"
+#include "battle/battle_fixture.h"
 
 namespace kestrel::testing {
 namespace {

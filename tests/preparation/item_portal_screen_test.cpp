@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "preparation/shop_flow.h"
 #include "preparation/shop_screens.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
 using testing::columns;
-using testing::ShopFlow;
+using testing::leaves_shop;
+using testing::StepRun;
 
 constexpr const char* kFooters =
     "======press the corresponding letter to select item=====\n"
@@ -38,13 +39,13 @@ std::string portal_screen(const std::string& slot_e) {
 }
 
 TEST(ItemPortalScreen, ListsTheSlotsUnderTheFooters) {
-  ShopFlow f(Step::ItemPortalScreen);
+  StepRun f(Step::ItemPortalScreen, leaves_shop);
   fill_portal(f.s.state());
   f.s.press("Q6\rn,").run();
   EXPECT_EQ(f.s.text(), portal_screen("e - POTION"));
-  EXPECT_FALSE(f.left);
+  EXPECT_FALSE(f.reached());
   f.s.press(" ").run();
-  EXPECT_EQ(f.left, Step::MainScreen);
+  EXPECT_EQ(f.reached(), Step::MainScreen);
 }
 
 // Weapons and the wand stay in their slot; only the good in hand changes.
@@ -64,7 +65,7 @@ TEST(ItemPortalScreen, RefusesGoodsForBattleOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShopFlow f(Step::ItemPortalScreen);
+    StepRun f(Step::ItemPortalScreen, leaves_shop);
     fill_portal(f.s.state());
     f.s.press(c.key).run();
     EXPECT_EQ(f.s.text(), portal_screen("e - POTION") + "this item can only be used in battle!\n");
@@ -82,7 +83,7 @@ TEST(ItemPortalScreen, RefusesGoodsForBattleOnly) {
 }
 
 TEST(ItemPortalScreen, TakesAGoodOutOfItsSlotToUseIt) {
-  ShopFlow f(Step::ItemPortalScreen);
+  StepRun f(Step::ItemPortalScreen, leaves_shop);
   fill_portal(f.s.state());
   f.s.press("e").run();
   EXPECT_EQ(f.s.text(), portal_screen("e - POTION") + "health restored!\n");
@@ -102,7 +103,7 @@ TEST(ItemPortalScreen, TakesAGoodOutOfItsSlotToUseIt) {
 
 // Slot s is hidden but taken all the same, and its wear count stays.
 TEST(ItemPortalScreen, TakesTheHiddenSlotS) {
-  ShopFlow f(Step::ItemPortalScreen);
+  StepRun f(Step::ItemPortalScreen, leaves_shop);
   GameState& st = f.s.state();
   fill_portal(st);
   st.player_status = "poi";
@@ -116,7 +117,7 @@ TEST(ItemPortalScreen, TakesTheHiddenSlotS) {
 }
 
 TEST(ItemPortalScreen, AFreeSlotEmptiesTheGoodInHandAndSaysNothing) {
-  ShopFlow f(Step::ItemPortalScreen);
+  StepRun f(Step::ItemPortalScreen, leaves_shop);
   GameState& st = f.s.state();
   fill_portal(st);
   st.item_name = "ELIXIR";
@@ -135,15 +136,15 @@ TEST(ItemPortalScreen, AFreeSlotEmptiesTheGoodInHandAndSaysNothing) {
 // A key that ends a pause is read by the redrawn screen.
 TEST(ItemPortalScreen, AKeyEndingThePauseActsAtOnce) {
   {
-    ShopFlow f(Step::ItemPortalScreen);
+    StepRun f(Step::ItemPortalScreen, leaves_shop);
     fill_portal(f.s.state());
     f.s.press("e ").run();
-    EXPECT_EQ(f.left, Step::MainScreen);
+    EXPECT_EQ(f.reached(), Step::MainScreen);
     EXPECT_EQ(f.s.waited(), 0);
     EXPECT_EQ(f.s.state().slots[2].name, "");
   }
   {
-    ShopFlow f(Step::ItemPortalScreen);
+    StepRun f(Step::ItemPortalScreen, leaves_shop);
     fill_portal(f.s.state());
     f.s.press("qb").run();
     EXPECT_EQ(f.s.state().slots[0].name, "SWORD");

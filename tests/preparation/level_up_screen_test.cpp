@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "preparation/until_main.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
-using testing::UntilMain;
+using testing::StepRun;
 
 std::string messages(int from, int to) {
   std::string text;
@@ -42,8 +42,8 @@ TEST(LevelUpScreen, RaisesThroughEveryLevelReached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.level_before << " with " << c.blessings);
-    UntilMain m(Step::LevelUpScreen);
-    GameState& st = m.state();
+    StepRun m(Step::LevelUpScreen, {Step::MainScreen});
+    GameState& st = m.s.state();
     st.player_level = c.level_before;
     st.blessings = c.blessings;
     st.armor_bonus = c.armor_bonus;
@@ -54,11 +54,10 @@ TEST(LevelUpScreen, RaisesThroughEveryLevelReached) {
     st.player_hp = 0.5f;
     st.player_mp = 0.25f;
     st.player_status = "poi";
-    m.session.run();
+    m.s.run();
 
     const int before = static_cast<int>(c.level_before);
-    EXPECT_EQ(m.session.text(),
-              messages(before + 1, c.level_after) + "press any key to continue\n");
+    EXPECT_EQ(m.s.text(), messages(before + 1, c.level_after) + "press any key to continue\n");
     EXPECT_EQ(st.player_level, c.level_after);
     EXPECT_EQ(st.player_max_hp, c.max_hp);
     EXPECT_EQ(st.player_max_mp, c.max_mp);
@@ -69,16 +68,16 @@ TEST(LevelUpScreen, RaisesThroughEveryLevelReached) {
     EXPECT_EQ(st.player_mp, gained ? c.max_mp : 0.25f);
     EXPECT_EQ(st.blessings, c.blessings);
     EXPECT_EQ(st.player_status, "poi");
-    EXPECT_FALSE(m.reached_main);
+    EXPECT_FALSE(m.reached());
   }
 }
 
 TEST(LevelUpScreen, TheKeyThatEndsTheWaitIsLeftForTheMainScreen) {
-  UntilMain m(Step::LevelUpScreen);
-  m.state().blessings = 40;
-  m.session.press("4").run();
-  EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(m.key_for_main, "4");
+  StepRun m(Step::LevelUpScreen, {Step::MainScreen});
+  m.s.state().blessings = 40;
+  m.s.press("4").run();
+  EXPECT_EQ(m.reached(), Step::MainScreen);
+  EXPECT_EQ(m.s.io().keys.poll(), "4");
 }
 
 }  // namespace

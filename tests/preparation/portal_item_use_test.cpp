@@ -2,12 +2,14 @@
 
 #include <string>
 
-#include "preparation/shop_flow.h"
+#include "preparation/shop_screens.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
-using testing::ShopFlow;
+using testing::leaves_shop;
+using testing::StepRun;
 
 // Each good taken from slot h and used outside battle.
 TEST(PortalItemUse, AppliesEachCode) {
@@ -42,7 +44,7 @@ TEST(PortalItemUse, AppliesEachCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.code << " " << c.value << " " << c.status);
-    ShopFlow f(Step::ItemPortalScreen);
+    StepRun f(Step::ItemPortalScreen, leaves_shop);
     GameState& st = f.s.state();
     st.slots[15] = {"SOMETHING", c.code, c.value, 0};
     st.player_hp = c.hp;
@@ -67,7 +69,7 @@ TEST(PortalItemUse, AppliesEachCode) {
     f.s.let_pause_run_out().run();
     EXPECT_EQ(f.s.waited(), 5);
     EXPECT_EQ(f.s.row(1).substr(0, 23), "select place in portal ");
-    EXPECT_FALSE(f.left);
+    EXPECT_FALSE(f.reached());
   }
 }
 

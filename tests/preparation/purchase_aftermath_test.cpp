@@ -2,20 +2,21 @@
 
 #include <string>
 
-#include "preparation/shop_flow.h"
 #include "preparation/shop_screens.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
 using testing::kIncenseLines;
 using testing::kShopCatalogue;
+using testing::leaves_shop;
 using testing::shop_screen;
-using testing::ShopFlow;
+using testing::StepRun;
 
 // A confused player in the shop with the incense burning, and a portal slot
 // and a good in hand that a mishap must leave alone.
-void confused_in_shop(ShopFlow& f) {
+void confused_in_shop(StepRun& f) {
   GameState& st = f.s.state();
   st.gold = 30000;
   st.player_max_hp = 600;
@@ -70,7 +71,7 @@ TEST(PurchaseMishap, EachGoodGoesWrongItsOwnWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     confused_in_shop(f);
     f.s.run();
     f.s.next_rolls({{2, 1}}).press(c.key).run();
@@ -91,12 +92,12 @@ TEST(PurchaseMishap, EachGoodGoesWrongItsOwnWay) {
     for (int i = 1; i < kPortalSlots; ++i) EXPECT_EQ(st.slots[i].name, "") << i;
     if (c.left == Step::ReleasedGhost) {
       // The ghost does not wait.
-      EXPECT_EQ(f.left, Step::ReleasedGhost);
+      EXPECT_EQ(f.reached(), Step::ReleasedGhost);
       EXPECT_EQ(f.s.waited(), 0);
     } else {
-      EXPECT_FALSE(f.left);
+      EXPECT_FALSE(f.reached());
       f.s.let_pause_run_out().run();
-      EXPECT_EQ(f.left, Step::MainScreen);
+      EXPECT_EQ(f.reached(), Step::MainScreen);
       EXPECT_EQ(f.s.waited(), 5);
     }
   }
@@ -111,13 +112,13 @@ TEST(PurchaseMishap, CanLeaveThePlayerAtZeroHealthOrBelow) {
     float hp_after;
   };
   for (const Case& c : {Case{"t", 375, 0}, Case{"t", 100, -275}, Case{"d", 26, 1}}) {
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     confused_in_shop(f);
     f.s.state().player_hp = c.hp_before;
     f.s.run();
     f.s.next_rolls({{2, 1}}).press(c.key).let_pause_run_out().run();
     EXPECT_EQ(f.s.state().player_hp, c.hp_after);
-    EXPECT_EQ(f.left, Step::MainScreen);
+    EXPECT_EQ(f.reached(), Step::MainScreen);
   }
 }
 
@@ -139,7 +140,7 @@ TEST(PurchaseMishap, NothingGoesWrongOnARollOfZeroOrWithoutBoth) {
   for (const Case& c : cases) {
     for (const char* key : {"s", "t", "m", ",", "h", "c"}) {
       SCOPED_TRACE(::testing::Message() << c.status << c.incense << c.roll << key);
-      ShopFlow f(Step::ShopScreen);
+      StepRun f(Step::ShopScreen, leaves_shop);
       confused_in_shop(f);
       f.s.state().player_status = c.status;
       f.s.state().shop_incense_lit = c.incense;
@@ -151,7 +152,7 @@ TEST(PurchaseMishap, NothingGoesWrongOnARollOfZeroOrWithoutBoth) {
       EXPECT_EQ(f.s.state().player_hp, 400);
       EXPECT_EQ(f.s.state().shop_demolished, 0);
       EXPECT_EQ(f.s.state().layer, 3);
-      EXPECT_FALSE(f.left);
+      EXPECT_FALSE(f.reached());
     }
   }
 }
@@ -179,7 +180,7 @@ TEST(ArmourPurchase, ReplacesTheArmourWornAndRaisesHealth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     GameState& st = f.s.state();
     st.gold = 10000;
     st.armor_name = c.worn;
@@ -202,20 +203,20 @@ TEST(ArmourPurchase, ReplacesTheArmourWornAndRaisesHealth) {
 }
 
 TEST(ArmourPurchase, SaysSoPausesAndGoesBackToTheShop) {
-  ShopFlow f(Step::ShopScreen);
+  StepRun f(Step::ShopScreen, leaves_shop);
   f.s.state().gold = 2500;
   f.s.press("i").run();
   EXPECT_EQ(f.s.text(), shop_screen("2500") + "\nyou put on ULTRA ARMOR\n");
   f.s.let_pause_run_out().run();
   EXPECT_EQ(f.s.waited(), 3);
   EXPECT_EQ(f.s.text(), shop_screen("500"));
-  EXPECT_FALSE(f.left);
+  EXPECT_FALSE(f.reached());
   EXPECT_EQ(f.s.state().armor_name, "ULTRA ARMOR");
 }
 
 // Armour never goes wrong, whatever the roll.
 TEST(ArmourPurchase, IsWornEvenOnAMishapRoll) {
-  ShopFlow f(Step::ShopScreen);
+  StepRun f(Step::ShopScreen, leaves_shop);
   confused_in_shop(f);
   f.s.state().player_max_hp = 500;
   f.s.state().player_hp = 500;

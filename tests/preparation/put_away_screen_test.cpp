@@ -2,16 +2,17 @@
 
 #include <string>
 
-#include "preparation/shop_flow.h"
 #include "preparation/shop_screens.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
 using testing::columns;
+using testing::leaves_shop;
 using testing::Session;
 using testing::shop_screen;
-using testing::ShopFlow;
+using testing::StepRun;
 
 void holding_elixir(GameState& st) {
   st.gold = 765;
@@ -26,7 +27,7 @@ void holding_elixir(GameState& st) {
 }
 
 TEST(PutAwayScreen, ListsTheSlotsWithNoBlankAfterTheDash) {
-  ShopFlow f(Step::PutAwayScreen);
+  StepRun f(Step::PutAwayScreen, leaves_shop);
   holding_elixir(f.s.state());
   f.s.press(" nm,Q1\r").run();
   EXPECT_EQ(f.s.text(), columns("put where in portal", "d -WAND") + columns("q -SWORD", "f -") +
@@ -36,13 +37,13 @@ TEST(PutAwayScreen, ListsTheSlotsWithNoBlankAfterTheDash) {
                             columns("p -", "v -") + columns("a -", "b -SOUL WATER") +
                             "s -MEGA BOMB\n");
   // Only a slot letter leaves; the keys above changed nothing.
-  EXPECT_FALSE(f.left);
+  EXPECT_FALSE(f.reached());
   EXPECT_EQ(f.s.state().item_name, "ELIXIR");
   EXPECT_EQ(f.s.state().slots[0].name, "SWORD");
 }
 
 TEST(PutAwayScreen, StoresInAnEmptySlotAndGoesStraightBackToTheShop) {
-  ShopFlow f(Step::PutAwayScreen);
+  StepRun f(Step::PutAwayScreen, leaves_shop);
   holding_elixir(f.s.state());
   f.s.press("w").run();
   const GameState& st = f.s.state();
@@ -59,7 +60,7 @@ TEST(PutAwayScreen, StoresInAnEmptySlotAndGoesStraightBackToTheShop) {
 
 // The old good is simply gone, and a new sword starts with no swings.
 TEST(PutAwayScreen, OverwritesAnOccupiedSlotWithoutAsking) {
-  ShopFlow f(Step::PutAwayScreen);
+  StepRun f(Step::PutAwayScreen, leaves_shop);
   GameState& st = f.s.state();
   holding_elixir(st);
   st.item_name = "SUPER SWORD";
@@ -77,7 +78,7 @@ TEST(PutAwayScreen, OverwritesAnOccupiedSlotWithoutAsking) {
 TEST(PutAwayScreen, EveryLetterFillsItsOwnSlot) {
   for (int i = 0; i < kPortalSlots; ++i) {
     SCOPED_TRACE(kPortalLetters[i]);
-    ShopFlow f(Step::PutAwayScreen);
+    StepRun f(Step::PutAwayScreen, leaves_shop);
     GameState& st = f.s.state();
     st.item_name = "HYPER POTION";
     st.item_code = "hp";

@@ -3,25 +3,26 @@
 #include <string>
 
 #include "console/key_queue.h"
-#include "preparation/shop_flow.h"
 #include "preparation/shop_screens.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
 using testing::kIncenseLines;
 using testing::kShopCatalogue;
+using testing::leaves_shop;
 using testing::shop_screen;
-using testing::ShopFlow;
+using testing::StepRun;
 
-void enter_shop(ShopFlow& f, float gold, std::string status) {
+void enter_shop(StepRun& f, float gold, std::string status) {
   f.s.state().gold = gold;
   f.s.state().player_status = std::move(status);
   f.s.state().shop_incense_lit = 1;
 }
 
 TEST(ShopScreen, ShowsTheCatalogueInWhiteOnBlack) {
-  ShopFlow f(Step::ShopScreen);
+  StepRun f(Step::ShopScreen, leaves_shop);
   enter_shop(f, 900, "");
   f.s.state().shop_fg_color = 4;
   f.s.run();
@@ -38,7 +39,7 @@ TEST(ShopScreen, ShowsTheCatalogueInWhiteOnBlack) {
 // again while they are the same. Background 11 shows as 3, so the text cannot
 // be read, but the numbers differ.
 TEST(ShopScreen, ConfusedUnderTheIncenseInTwoDifferentColours) {
-  ShopFlow f(Step::ShopScreen);
+  StepRun f(Step::ShopScreen, leaves_shop);
   enter_shop(f, 12345, "con");
   f.s.next_rolls_where(
          [](testing::Session::RollPeek& peek) {
@@ -58,7 +59,7 @@ TEST(ShopScreen, ConfusedUnderTheIncenseInTwoDifferentColours) {
 
 TEST(ShopScreen, BuysWithExactlyThePriceAndRefusesOneGoldLess) {
   {
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     enter_shop(f, 1600, "");
     f.s.press("s").run();
     EXPECT_EQ(f.s.state().gold, 0);
@@ -68,7 +69,7 @@ TEST(ShopScreen, BuysWithExactlyThePriceAndRefusesOneGoldLess) {
     EXPECT_EQ(f.s.row(1).substr(0, 20), "put where in portal ");
   }
   {
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     enter_shop(f, 1599, "");
     f.s.state().item_name = "POTION";
     f.s.press("s").run();
@@ -104,7 +105,7 @@ TEST(ShopScreen, EachKeySellsItsGood) {
     st.gold = 30000;
     st.player_max_hp = 500;
     st.player_hp = 500;
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     f.s.state() = st;
     f.s.press(c.key).run();
     EXPECT_EQ(f.s.state().gold, 30000 - c.price);
@@ -121,14 +122,14 @@ TEST(ShopScreen, EachKeySellsItsGood) {
 }
 
 TEST(ShopScreen, SpaceLeavesAndOtherKeysAreDropped) {
-  ShopFlow f(Step::ShopScreen);
+  StepRun f(Step::ShopScreen, leaves_shop);
   enter_shop(f, 900, "");
   f.s.press("QS19.\r").press_key(extended_key(72)).run();
   EXPECT_EQ(f.s.text(), shop_screen("900"));
   EXPECT_EQ(f.s.state().gold, 900);
-  EXPECT_FALSE(f.left);
+  EXPECT_FALSE(f.reached());
   f.s.press(" ").run();
-  EXPECT_EQ(f.left, Step::MainScreen);
+  EXPECT_EQ(f.reached(), Step::MainScreen);
 }
 
 // Key 1 asks only whether the player is confused: with the incense already
@@ -151,7 +152,7 @@ TEST(ShopScreen, PayingToPutOutTheIncense) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.status << " " << c.incense << " " << c.gold);
-    ShopFlow f(Step::ShopScreen);
+    StepRun f(Step::ShopScreen, leaves_shop);
     f.s.state().player_status = c.status;
     f.s.state().shop_incense_lit = c.incense;
     f.s.state().gold = c.gold;
@@ -165,12 +166,12 @@ TEST(ShopScreen, PayingToPutOutTheIncense) {
     EXPECT_EQ(f.s.state().gold, c.gold_after);
     EXPECT_EQ(f.s.state().shop_incense_lit, c.incense_after);
     EXPECT_EQ(f.s.text().find("Confusion") != std::string::npos, c.incense_after == 1 && *c.status);
-    EXPECT_FALSE(f.left);
+    EXPECT_FALSE(f.reached());
   }
 }
 
 TEST(ShopScreen, AfterPayingTheShopIsWhiteOnBlackAgain) {
-  ShopFlow f(Step::ShopScreen);
+  StepRun f(Step::ShopScreen, leaves_shop);
   enter_shop(f, 3500, "con");
   f.s.press("1").run();
   EXPECT_EQ(f.s.text(), shop_screen("500"));

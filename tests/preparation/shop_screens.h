@@ -2,7 +2,17 @@
 
 #include <string>
 
+#include "game/steps.h"
+
 namespace kestrel::testing {
+
+// The shop, the put-away screen and the item portal run on their own: a run
+// of them stops where it leaves them (the main screen, the released ghost).
+inline bool leaves_shop(Step step) {
+  return step != Step::ShopScreen && step != Step::PurchaseAftermath &&
+         step != Step::PutAwayScreen && step != Step::ItemPortalScreen &&
+         step != Step::PortalItemUse;
+}
 
 // The shop as it stands, without its gold line.
 inline const std::string kShopCatalogue =

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "preparation/until_main.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
 using testing::Session;
-using testing::UntilMain;
+using testing::StepRun;
 
 struct TypeRow {
   const char* code;
@@ -73,17 +73,17 @@ TEST(SpellBuildStep, CostByPowerBandAndRoll) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.power);
-    UntilMain m(Step::SpellBuildStep);
-    choose_type(m.state(), c.code);
-    m.state().new_spell_power_surcharge = 99;  // left by an earlier spell
-    enter_power(m.session, c.power, c.roll);
-    EXPECT_EQ(m.session.text(), "the magic power cost for this spell is " + std::string(c.cost) +
-                                    " :MP .\n"
-                                    "enter name for spell?\n");
-    EXPECT_EQ(m.state().new_spell_power, c.power_value);
-    EXPECT_EQ(m.state().new_spell_power_surcharge, c.surcharge);
-    EXPECT_EQ(m.state().new_spell_cost_roll, c.roll);
-    EXPECT_EQ(m.state().new_spell_cost, std::stof(c.cost));
+    StepRun m(Step::SpellBuildStep, {Step::MainScreen});
+    choose_type(m.s.state(), c.code);
+    m.s.state().new_spell_power_surcharge = 99;  // left by an earlier spell
+    enter_power(m.s, c.power, c.roll);
+    EXPECT_EQ(m.s.text(), "the magic power cost for this spell is " + std::string(c.cost) +
+                              " :MP .\n"
+                              "enter name for spell?\n");
+    EXPECT_EQ(m.s.state().new_spell_power, c.power_value);
+    EXPECT_EQ(m.s.state().new_spell_power_surcharge, c.surcharge);
+    EXPECT_EQ(m.s.state().new_spell_cost_roll, c.roll);
+    EXPECT_EQ(m.s.state().new_spell_cost, std::stof(c.cost));
   }
 }
 
@@ -104,79 +104,79 @@ TEST(SpellBuildStep, PowerOutOfRangeIsAskedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.power);
-    UntilMain m(Step::SpellBuildStep);
-    choose_type(m.state(), c.code);
-    m.session.run();
-    EXPECT_EQ(m.session.text(), std::string(c.prompt) + "\n");
-    m.session.type(c.power).run();
+    StepRun m(Step::SpellBuildStep, {Step::MainScreen});
+    choose_type(m.s.state(), c.code);
+    m.s.run();
+    EXPECT_EQ(m.s.text(), std::string(c.prompt) + "\n");
+    m.s.type(c.power).run();
     // A cleared screen and the same prompt; no roll was drawn.
-    EXPECT_EQ(m.session.text(), std::string(c.prompt) + "\n");
-    EXPECT_EQ(m.state().new_spell_cost, 0);
+    EXPECT_EQ(m.s.text(), std::string(c.prompt) + "\n");
+    EXPECT_EQ(m.s.state().new_spell_cost, 0);
   }
 }
 
 // From the power to a stored spell, through a refused name and an occupied slot.
 TEST(SpellBuildStep, NameConfirmationAndPosition) {
-  UntilMain m(Step::SpellBuildStep);
-  choose_type(m.state(), "sle");
-  name_slot(m.state(), 1, "zap");
-  enter_power(m.session, "7", 2);
+  StepRun m(Step::SpellBuildStep, {Step::MainScreen});
+  choose_type(m.s.state(), "sle");
+  name_slot(m.s.state(), 1, "zap");
+  enter_power(m.s, "7", 2);
   const std::string cost_line = "the magic power cost for this spell is 35 :MP .\n";
 
-  m.session.type("doze").type("Y").run();
-  EXPECT_EQ(m.session.text(), cost_line + "enter name for spell?\n");
-  EXPECT_EQ(m.state().new_spell_cost, 35);
-  EXPECT_EQ(m.state().new_spell_cost_roll, 2);
+  m.s.type("doze").type("Y").run();
+  EXPECT_EQ(m.s.text(), cost_line + "enter name for spell?\n");
+  EXPECT_EQ(m.s.state().new_spell_cost, 35);
+  EXPECT_EQ(m.s.state().new_spell_cost_roll, 2);
 
-  m.session.type("nap").type("y").run();
+  m.s.type("nap").type("y").run();
   const std::string menu =
       "choose position\n"
       "1 - zap\n"
       "2 -\n"
       "3 -\n";
-  EXPECT_EQ(m.session.text(), cost_line +
-                                  "enter name for spell? nap\n"
-                                  "are you sure you want to name it this (y=yes)? y\n" +
-                                  menu);
+  EXPECT_EQ(m.s.text(), cost_line +
+                            "enter name for spell? nap\n"
+                            "are you sure you want to name it this (y=yes)? y\n" +
+                            menu);
 
-  m.session.press("1").run();
-  EXPECT_EQ(m.session.text(), cost_line +
-                                  "enter name for spell? nap\n"
-                                  "are you sure you want to name it this (y=yes)? y\n" +
-                                  menu + "a spell is already in that position choose another\n");
-  m.session.let_pause_run_out().run();
-  EXPECT_EQ(m.session.text(), menu);
+  m.s.press("1").run();
+  EXPECT_EQ(m.s.text(), cost_line +
+                            "enter name for spell? nap\n"
+                            "are you sure you want to name it this (y=yes)? y\n" +
+                            menu + "a spell is already in that position choose another\n");
+  m.s.let_pause_run_out().run();
+  EXPECT_EQ(m.s.text(), menu);
 
-  m.session.press("x3").run();
-  EXPECT_EQ(m.session.text(), menu + "congrats! spell created!\n");
-  EXPECT_FALSE(m.reached_main);
-  m.session.let_pause_run_out().run();
-  EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(m.session.waited(), 6);
+  m.s.press("x3").run();
+  EXPECT_EQ(m.s.text(), menu + "congrats! spell created!\n");
+  EXPECT_FALSE(m.reached());
+  m.s.let_pause_run_out().run();
+  EXPECT_EQ(m.reached(), Step::MainScreen);
+  EXPECT_EQ(m.s.waited(), 6);
 
-  const SpellSlot& stored = m.state().spells[2];
+  const SpellSlot& stored = m.s.state().spells[2];
   EXPECT_EQ(stored.name, "nap");
   EXPECT_EQ(stored.type_code, "sle");
   EXPECT_EQ(stored.type_name, "put to sleep");
   EXPECT_EQ(stored.power, 7);
   EXPECT_EQ(stored.cost, 35);
-  EXPECT_EQ(m.state().spells[0].name, "zap");
-  EXPECT_EQ(m.state().spells[1].name, "");
+  EXPECT_EQ(m.s.state().spells[0].name, "zap");
+  EXPECT_EQ(m.s.state().spells[1].name, "");
   // The type stays chosen for the next spell.
-  EXPECT_EQ(m.state().new_spell_type_code, "sle");
+  EXPECT_EQ(m.s.state().new_spell_type_code, "sle");
 }
 
 TEST(SpellBuildStep, KeysPressedDuringPausesStayQueued) {
-  UntilMain m(Step::SpellBuildStep);
-  choose_type(m.state(), "hea");
-  name_slot(m.state(), 1, "zap");
-  enter_power(m.session, "100", 0);
+  StepRun m(Step::SpellBuildStep, {Step::MainScreen});
+  choose_type(m.s.state(), "hea");
+  name_slot(m.s.state(), 1, "zap");
+  enter_power(m.s, "100", 0);
   // "2" ends the occupied-slot pause and then picks slot 2; "5" ends the last
   // pause and is left for the main screen.
-  m.session.type("mend").type("y").press("125").run();
-  EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(m.state().spells[1].name, "mend");
-  EXPECT_EQ(m.key_for_main, "5");
+  m.s.type("mend").type("y").press("125").run();
+  EXPECT_EQ(m.reached(), Step::MainScreen);
+  EXPECT_EQ(m.s.state().spells[1].name, "mend");
+  EXPECT_EQ(m.s.io().keys.poll(), "5");
 }
 
 TEST(SpellBuildStep, AllSlotsFullIsRefusedUnderTheMainScreen) {
@@ -199,44 +199,44 @@ TEST(SpellBuildStep, AllSlotsFullIsRefusedUnderTheMainScreen) {
 
 // A spell stored with an empty name leaves its slot free for the next one.
 TEST(SpellBuildStep, AnEmptyNameLeavesTheSlotFree) {
-  UntilMain first(Step::SpellBuildStep);
-  choose_type(first.state(), "att");
-  name_slot(first.state(), 1, "a");
-  name_slot(first.state(), 3, "c");
-  enter_power(first.session, "2000", 3);
-  first.session.type("").type("y").press("2").let_pause_run_out().run();
-  ASSERT_TRUE(first.reached_main);
-  EXPECT_EQ(first.state().spells[1].name, "");
-  EXPECT_EQ(first.state().spells[1].power, 2000);
-  EXPECT_EQ(first.state().spells[1].cost, 75);
+  StepRun first(Step::SpellBuildStep, {Step::MainScreen});
+  choose_type(first.s.state(), "att");
+  name_slot(first.s.state(), 1, "a");
+  name_slot(first.s.state(), 3, "c");
+  enter_power(first.s, "2000", 3);
+  first.s.type("").type("y").press("2").let_pause_run_out().run();
+  ASSERT_EQ(first.reached(), Step::MainScreen);
+  EXPECT_EQ(first.s.state().spells[1].name, "");
+  EXPECT_EQ(first.s.state().spells[1].power, 2000);
+  EXPECT_EQ(first.s.state().spells[1].cost, 75);
 
-  UntilMain again(Step::SpellBuildStep);
-  again.state() = first.state();
-  again.session.run();
-  EXPECT_EQ(again.session.text(), "enter power level (1 - 10000)?\n");
-  enter_power(again.session, "1", 0);
-  again.session.type("bolt").type("y").run();
-  EXPECT_NE(again.session.text().find("choose position\n1 - a\n2 -\n3 - c\n"), std::string::npos);
-  again.session.press("2").let_pause_run_out().run();
-  EXPECT_EQ(again.state().spells[1].name, "bolt");
-  EXPECT_EQ(again.state().spells[1].cost, 25);
+  StepRun again(Step::SpellBuildStep, {Step::MainScreen});
+  again.s.state() = first.s.state();
+  again.s.run();
+  EXPECT_EQ(again.s.text(), "enter power level (1 - 10000)?\n");
+  enter_power(again.s, "1", 0);
+  again.s.type("bolt").type("y").run();
+  EXPECT_NE(again.s.text().find("choose position\n1 - a\n2 -\n3 - c\n"), std::string::npos);
+  again.s.press("2").let_pause_run_out().run();
+  EXPECT_EQ(again.s.state().spells[1].name, "bolt");
+  EXPECT_EQ(again.s.state().spells[1].cost, 25);
 }
 
 TEST(SpellBuildStep, OddNamesAreStoredAndShownWhole) {
   const std::string name = "\"fire, ice\" & <" + std::string(80, '*') + "> 'x'";
-  UntilMain m(Step::SpellBuildStep);
-  choose_type(m.state(), "con");
-  enter_power(m.session, "9", 0);
-  m.session.type(name).type("y").press("1").let_pause_run_out().run();
-  ASSERT_TRUE(m.reached_main);
-  EXPECT_EQ(m.state().spells[0].name, name);
+  StepRun m(Step::SpellBuildStep, {Step::MainScreen});
+  choose_type(m.s.state(), "con");
+  enter_power(m.s, "9", 0);
+  m.s.type(name).type("y").press("1").let_pause_run_out().run();
+  ASSERT_EQ(m.reached(), Step::MainScreen);
+  EXPECT_EQ(m.s.state().spells[0].name, name);
 
   // Shown whole in the menu: the name goes to a row of its own and runs on.
-  UntilMain again(Step::SpellBuildStep);
-  again.state() = m.state();
-  enter_power(again.session, "9", 0);
-  again.session.type("b").type("y").press("1").run();
-  EXPECT_EQ(again.session.text(),
+  StepRun again(Step::SpellBuildStep, {Step::MainScreen});
+  again.s.state() = m.s.state();
+  enter_power(again.s, "9", 0);
+  again.s.type("b").type("y").press("1").run();
+  EXPECT_EQ(again.s.text(),
             "the magic power cost for this spell is 60 :MP .\n"
             "enter name for spell? b\n"
             "are you sure you want to name it this (y=yes)? y\n"

@@ -3,12 +3,12 @@
 #include <ostream>
 #include <string>
 
-#include "preparation/until_main.h"
+#include "support/step_run.h"
 
 namespace kestrel {
 namespace {
 
-using testing::UntilMain;
+using testing::StepRun;
 
 // The three fields the type step writes.
 struct Draft {
@@ -41,10 +41,10 @@ std::string type_screen(const std::string& ruler) {
 }
 
 TEST(SpellTypeStep, FirstVisitShowsTheRulersClosedUp) {
-  UntilMain m(Step::SpellTypeStep);
-  m.session.run();
-  EXPECT_EQ(m.session.text(), type_screen(std::string(16, '=')));
-  EXPECT_FALSE(m.reached_main);
+  StepRun m(Step::SpellTypeStep, {Step::MainScreen});
+  m.s.run();
+  EXPECT_EQ(m.s.text(), type_screen(std::string(16, '=')));
+  EXPECT_FALSE(m.reached());
 }
 
 TEST(SpellTypeStep, EachKeyChoosesItsType) {
@@ -62,37 +62,37 @@ TEST(SpellTypeStep, EachKeyChoosesItsType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    UntilMain m(Step::SpellTypeStep);
-    m.session.press(c.key).run();
-    EXPECT_EQ(m.session.text(), type_screen("===" + std::string(c.name) + "============="));
-    EXPECT_EQ(draft_of(m.state()), (Draft{c.code, c.name, c.base_cost}));
-    EXPECT_FALSE(m.reached_main);
+    StepRun m(Step::SpellTypeStep, {Step::MainScreen});
+    m.s.press(c.key).run();
+    EXPECT_EQ(m.s.text(), type_screen("===" + std::string(c.name) + "============="));
+    EXPECT_EQ(draft_of(m.s.state()), (Draft{c.code, c.name, c.base_cost}));
+    EXPECT_FALSE(m.reached());
   }
 }
 
 TEST(SpellTypeStep, TheLastChoiceCountsAndEightLeaves) {
-  UntilMain m(Step::SpellTypeStep);
-  m.session.press("148").run();
-  EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(draft_of(m.state()), (Draft{"poi", "poisoning", 35}));
+  StepRun m(Step::SpellTypeStep, {Step::MainScreen});
+  m.s.press("148").run();
+  EXPECT_EQ(m.reached(), Step::MainScreen);
+  EXPECT_EQ(draft_of(m.s.state()), (Draft{"poi", "poisoning", 35}));
 }
 
 TEST(SpellTypeStep, LeavingAtOnceKeepsTheDraft) {
-  UntilMain m(Step::SpellTypeStep);
-  m.state().new_spell_type_code = "con";
-  m.state().new_spell_type_name = "confusing";
-  m.state().new_spell_base_cost = 50;
-  m.session.press("8").run();
-  EXPECT_TRUE(m.reached_main);
-  EXPECT_EQ(draft_of(m.state()), (Draft{"con", "confusing", 50}));
+  StepRun m(Step::SpellTypeStep, {Step::MainScreen});
+  m.s.state().new_spell_type_code = "con";
+  m.s.state().new_spell_type_name = "confusing";
+  m.s.state().new_spell_base_cost = 50;
+  m.s.press("8").run();
+  EXPECT_EQ(m.reached(), Step::MainScreen);
+  EXPECT_EQ(draft_of(m.s.state()), (Draft{"con", "confusing", 50}));
 }
 
 TEST(SpellTypeStep, OtherKeysAreIgnored) {
-  UntilMain m(Step::SpellTypeStep);
-  m.session.press("90aA ").press_key(extended_key(0x3B)).run();
-  EXPECT_EQ(m.session.text(), type_screen(std::string(16, '=')));
-  EXPECT_EQ(draft_of(m.state()), (Draft{"", "", 0}));
-  EXPECT_FALSE(m.reached_main);
+  StepRun m(Step::SpellTypeStep, {Step::MainScreen});
+  m.s.press("90aA ").press_key(extended_key(0x3B)).run();
+  EXPECT_EQ(m.s.text(), type_screen(std::string(16, '=')));
+  EXPECT_EQ(draft_of(m.s.state()), (Draft{"", "", 0}));
+  EXPECT_FALSE(m.reached());
 }
 
 }  // namespace
