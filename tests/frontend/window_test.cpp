@@ -166,7 +166,8 @@ TEST(Window, ShowsTheScreensOfAGameAndEndsWithIt) {
   Session expected;
   expected.run();
   const TextScreen title = expected.screen();
-  expected.type("hero").run();
+  // é is byte 130 of the PC's code page.
+  expected.type("h\x82ro").run();
   const TextScreen main_screen = expected.screen();
   expected.press("0").run();
   const TextScreen scoreboard = expected.screen();
@@ -174,7 +175,7 @@ TEST(Window, ShowsTheScreensOfAGameAndEndsWithIt) {
   WindowedGame game;
   ASSERT_TRUE(game.shows(frames_of(title)));
   // Backspace takes back the last letter.
-  game.type("herox");
+  game.type("h\u00e9rox");
   game.keys({"BackSpace", "Return"});
   ASSERT_TRUE(game.shows(frames_of(main_screen)));
   game.keys({"0"});
@@ -182,8 +183,8 @@ TEST(Window, ShowsTheScreensOfAGameAndEndsWithIt) {
   game.keys({"n"});
   EXPECT_EQ(game.exit_code(), 0);
   EXPECT_EQ(game.files(),
-            (std::vector<std::string>{"hero zqt save b.dat", "high score data save a.dat",
-                                      "high score data save b.dat", "kestrel"}));
+            (std::vector<std::string>{"high score data save a.dat", "high score data save b.dat",
+                                      "h\x82ro zqt save b.dat", "kestrel"}));
 }
 
 TEST(Window, AltF4AndCtrlCEndTheGameSavingNothing) {

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "console/key_queue.h"
+#include "frontend/cp437.h"
 
 namespace kestrel {
 
@@ -37,8 +38,13 @@ KeyAction window_key(unsigned char character, int modifiers) {
   if (character == kCtrlC && (modifiers & GLUT_ACTIVE_CTRL)) return {{}, true};
   // freeglut gives the Delete key as a character.
   if (character == kDeleteCharacter) return {extended_key(kDeleteScanCode)};
-  // Only the PC's own keys: what a keyboard layout adds above ASCII is left out.
-  if (character >= 128) return {};
+  // freeglut gives a layout's letters above ASCII in Latin-1, whose codes are
+  // their Unicode ones; those that the PC's code page has become its bytes.
+  if (character >= 128) {
+    const std::optional<unsigned char> byte = unicode_to_cp437(character);
+    if (!byte) return {};
+    return {std::string(1, static_cast<char>(*byte))};
+  }
   return {std::string(1, static_cast<char>(character))};
 }
 
