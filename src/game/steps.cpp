@@ -76,4 +76,10 @@ void run_game(Game& game, Step first) {
   for (Step step = first;;) step = run_step(step, game);
 }
 
+Step print_and_wait(Game& game, std::string_view message, double seconds, Step next) {
+  print_line(game, {message});
+  game.con.wait_seconds(seconds);
+  return next;
+}
+
 }  // namespace kestrel

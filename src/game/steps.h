@@ -48,6 +48,10 @@ enum class Step {
 
 std::string_view step_name(Step step);
 
+// A message on a line of its own, a pause of `seconds` (0: until a key is
+// pressed), then `next`: how a step refuses a key or ends on a notice.
+Step print_and_wait(Game& game, std::string_view message, double seconds, Step next);
+
 // Runs one step and returns the next.
 Step run_step(Step step, Game& game);
 

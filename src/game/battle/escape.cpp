@@ -35,13 +35,9 @@ Step escape(Game& game) {
   }
   st.escape_roll = roll(game, st.escape_range);
   if (st.escape_roll == 0) {
-    print_line(game, {"got away safely!"});
-    game.con.wait_seconds(5);
-    return Step::MainScreen;
+    return print_and_wait(game, "got away safely!", 5, Step::MainScreen);
   }
-  print_line(game, {"can't escape!!"});
-  game.con.wait_seconds(3);
-  return Step::EnemyStatusTick;
+  return print_and_wait(game, "can't escape!!", 3, Step::EnemyStatusTick);
 }
 
 }  // namespace kestrel

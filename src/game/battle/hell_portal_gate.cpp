@@ -47,9 +47,7 @@ Step hell_portal_gate(Game& game) {
       const GateLayer& gate = kGateLayers[i];
       if (st.key != gate.key) continue;
       if (!gate.closed_message.empty() && st.player_level > gate.highest_level) {
-        print_line(game, {gate.closed_message});
-        game.con.wait_seconds(5);
-        return Step::MainScreen;
+        return print_and_wait(game, gate.closed_message, 5, Step::MainScreen);
       }
       st.layer = static_cast<float>(i + 1);
       return Step::BattleSetUp;

@@ -32,14 +32,11 @@ Step cast_spell(Game& game, int k) {
   }
   // A reviving spell only works by itself, when the player is beaten.
   if (spell.type_code == "rev") {
-    print_line(game, {"you don't use a revive spell like this"});
-    game.con.wait_seconds(3);
-    return Step::BattleTurn;
+    return print_and_wait(game, "you don't use a revive spell like this", 3, Step::BattleTurn);
   }
   if (spell.cost > st.player_mp) {
-    print_line(game, {"you don't have enough magic power to use that spell"});
-    game.con.wait_seconds(3);
-    return Step::BattleTurn;
+    return print_and_wait(game, "you don't have enough magic power to use that spell", 3,
+                          Step::BattleTurn);
   }
   print_line(game, {"player casts ", spell.name});
 

@@ -59,13 +59,6 @@ void draw(Game& game) {
   for (std::string_view line : kMenuFoot) print_line(game, {line});
 }
 
-// A refused key: the message below the menu, its pause, and a new drawing.
-Step refuse(Game& game, std::string_view message, double seconds) {
-  print_line(game, {message});
-  game.con.wait_seconds(seconds);
-  return Step::MainScreen;
-}
-
 }  // namespace
 
 Step main_screen(Game& game) {
@@ -83,17 +76,20 @@ Step main_screen(Game& game) {
     if (st.key == "6") return Step::ItemPortalScreen;
     if (st.key == "1") return Step::SpellTypeStep;
     if (st.key == "2") {
-      if (st.new_spell_type_code.empty()) return refuse(game, "enter a spell type first!", 3);
+      if (st.new_spell_type_code.empty())
+        return print_and_wait(game, "enter a spell type first!", 3, Step::MainScreen);
       return Step::SpellBuildStep;
     }
     if (st.key == "3") {
       // Sleep is tested first: a sleeping player is told he is tired even
       // when the shop lies in ruins.
       if (st.player_status == "sle") {
-        return refuse(game, "you are too tired to do business at a shop!", 5);
+        return print_and_wait(game, "you are too tired to do business at a shop!", 5,
+                              Step::MainScreen);
       }
       if (st.shop_demolished == 1) {
-        return refuse(game, "you blew up the store! It is demolished!", 5);
+        return print_and_wait(game, "you blew up the store! It is demolished!", 5,
+                              Step::MainScreen);
       }
       st.shop_incense_lit = 1;
       return Step::ShopScreen;

@@ -79,9 +79,7 @@ Step save_game(Game& game) {
   run_pair(game, FileMode::Output, Writer{game.con});
   // A save that hit an error box is not reported as saved.
   if (game.con.errors_raised() != errors_before) return Step::MainScreen;
-  print_line(game, {"game saved!"});
-  game.con.wait_seconds(3);
-  return Step::MainScreen;
+  return print_and_wait(game, "game saved!", 3, Step::MainScreen);
 }
 
 Step load_game(Game& game) {

@@ -13,9 +13,7 @@ Step stats_screen(Game& game) {
   print_line(game, {"MP:", number_piece(st.player_mp), "/", number_piece(st.player_max_mp)});
   print_line(game, {"AP:", number_piece(st.player_ap)});
   print_line(game, {"DP:", number_piece(st.player_dp)});
-  print_line(game, {"press any key to continue"});
-  game.con.wait_seconds(0);
-  return Step::MainScreen;
+  return print_and_wait(game, "press any key to continue", 0, Step::MainScreen);
 }
 
 }  // namespace kestrel

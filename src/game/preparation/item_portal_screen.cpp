@@ -38,9 +38,8 @@ Step item_portal_screen(Game& game) {
     st.item_code = slot.code;
     st.item_value = slot.value;
     if (battle_only(st.item_code)) {
-      print_line(game, {"this item can only be used in battle!"});
-      game.con.wait_seconds(5);
-      return Step::ItemPortalScreen;
+      return print_and_wait(game, "this item can only be used in battle!", 5,
+                            Step::ItemPortalScreen);
     }
     // Taken out for good, a free slot too; the swing count stays.
     slot.name.clear();

@@ -20,9 +20,7 @@ Step level_up_screen(Game& game) {
     st.player_hp = st.player_max_hp;
     st.player_mp = st.player_max_mp;
   }
-  print_line(game, {"press any key to continue"});
-  game.con.wait_seconds(0);
-  return Step::MainScreen;
+  return print_and_wait(game, "press any key to continue", 0, Step::MainScreen);
 }
 
 }  // namespace kestrel

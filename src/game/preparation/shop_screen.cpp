@@ -56,13 +56,6 @@ void draw_shop(Game& game) {
   game.con.print_text("", true);
 }
 
-// A refusal below the shop, its pause, and the shop drawn again.
-Step refuse(Game& game, std::string_view message, double seconds) {
-  print_line(game, {message});
-  game.con.wait_seconds(seconds);
-  return Step::ShopScreen;
-}
-
 }  // namespace
 
 Step shop_screen(Game& game) {
@@ -72,7 +65,8 @@ Step shop_screen(Game& game) {
     st.key = game.con.poll_key();
     if (st.key == " ") return Step::MainScreen;
     if (const CatalogueGood* good = catalogue_good_of_key(st.key)) {
-      if (st.gold < good->price) return refuse(game, "you can't afford that", 3);
+      if (st.gold < good->price)
+        return print_and_wait(game, "you can't afford that", 3, Step::ShopScreen);
       st.gold = static_cast<float>(double{st.gold} - good->price);
       st.item_name = good->name;
       st.item_code = good->code;
@@ -83,7 +77,7 @@ Step shop_screen(Game& game) {
     // with the incense already out and the offer gone from the screen.
     if (st.key == "1" && st.player_status == "con") {
       if (st.gold < kIncensePrice)
-        return refuse(game, "sorry you don't have enough gold for me", 5);
+        return print_and_wait(game, "sorry you don't have enough gold for me", 5, Step::ShopScreen);
       st.gold = static_cast<float>(double{st.gold} - kIncensePrice);
       st.shop_incense_lit = 0;
       return Step::ShopScreen;

@@ -108,9 +108,7 @@ Step choose_position(Game& game) {
     slot.type_code = st.new_spell_type_code;
     slot.type_name = st.new_spell_type_name;
     slot.cost = st.new_spell_cost;
-    print_line(game, {"congrats! spell created!"});
-    game.con.wait_seconds(3);
-    return Step::MainScreen;
+    return print_and_wait(game, "congrats! spell created!", 3, Step::MainScreen);
   }
 }
 
@@ -122,9 +120,8 @@ Step spell_build_step(Game& game) {
   const bool full = std::none_of(st.spells.begin(), st.spells.end(),
                                  [](const SpellSlot& slot) { return slot.name.empty(); });
   if (full) {
-    print_line(game, {"all spell positions are full can't create a new spell"});
-    game.con.wait_seconds(3);
-    return Step::MainScreen;
+    return print_and_wait(game, "all spell positions are full can't create a new spell", 3,
+                          Step::MainScreen);
   }
 
   game.con.clear_screen();
