@@ -15,6 +15,25 @@ void draw_portal_list(Game& game, std::string_view title, std::string_view separ
   }
 }
 
+void draw_item_choice(Game& game, std::string_view back_line) {
+  draw_portal_list(game, "select place in portal", " - ");
+  game.con.move_cursor(13, 1);
+  print_line(game, {"======press the corresponding letter to select item====="});
+  print_line(game, {back_line});
+}
+
+void take_item(GameState& st, const PortalSlot& slot) {
+  st.item_name = slot.name;
+  st.item_code = slot.code;
+  st.item_value = slot.value;
+}
+
+void empty_slot(PortalSlot& slot) {
+  slot.name.clear();
+  slot.code.clear();
+  slot.value = 0;
+}
+
 int portal_slot_of_key(std::string_view key) {
   if (key.size() != 1) return -1;
   const auto i = kPortalLetters.find(key[0]);

@@ -35,15 +35,9 @@ Step choose_slot(Game& game, PortalSlot& slot) {
   GameState& st = game.st;
   game.con.clear_screen();
   if (slot.code == "mw") return swing_sword(game, slot);
-  st.item_name = slot.name;
-  st.item_code = slot.code;
-  st.item_value = slot.value;
+  take_item(st, slot);
   // Gone before it is tried, even if it then does nothing; the wand stays.
-  if (slot.code != "gw") {
-    slot.name.clear();
-    slot.code.clear();
-    slot.value = 0;
-  }
+  if (slot.code != "gw") empty_slot(slot);
   return Step::BattleItemUse;
 }
 
@@ -51,11 +45,7 @@ Step choose_slot(Game& game, PortalSlot& slot) {
 
 Step battle_item_screen(Game& game) {
   GameState& st = game.st;
-  draw_portal_list(game, "select place in portal", " - ");
-  // The first footer covers the "s - " entry; slot s can still be taken.
-  game.con.move_cursor(13, 1);
-  print_line(game, {"======press the corresponding letter to select item====="});
-  print_line(game, {"================press space to go back=================="});
+  draw_item_choice(game, "================press space to go back==================");
   for (;;) {
     st.key = game.con.poll_key();
     if (st.key == " ") return Step::BattleTurn;

@@ -23,28 +23,20 @@ bool battle_only(std::string_view code) {
 
 Step item_portal_screen(Game& game) {
   GameState& st = game.st;
-  draw_portal_list(game, "select place in portal", " - ");
-  // The first footer covers the "s - " entry; slot s can still be taken.
-  game.con.move_cursor(13, 1);
-  print_line(game, {"======press the corresponding letter to select item====="});
-  print_line(game, {"============press space to go to main screen============"});
+  draw_item_choice(game, "============press space to go to main screen============");
   for (;;) {
     st.key = game.con.poll_key();
     if (st.key == " ") return Step::MainScreen;
     const int i = portal_slot_of_key(st.key);
     if (i < 0) continue;
     PortalSlot& slot = st.slots[i];
-    st.item_name = slot.name;
-    st.item_code = slot.code;
-    st.item_value = slot.value;
+    take_item(st, slot);
     if (battle_only(st.item_code)) {
       return print_and_wait(game, "this item can only be used in battle!", 5,
                             Step::ItemPortalScreen);
     }
-    // Taken out for good, a free slot too; the swing count stays.
-    slot.name.clear();
-    slot.code.clear();
-    slot.value = 0;
+    // Taken out for good, a free slot too.
+    empty_slot(slot);
     return Step::PortalItemUse;
   }
 }
