@@ -69,6 +69,18 @@ std::string new_game_binary_half() {
       259, {{4, 0}, {8, 500}, {12, 500}, {16, 150}, {20, 150}, {24, 0}, {156, 80}, {256, 900}});
 }
 
+void new_player(GameState& st) {
+  st.player_max_hp = 500;
+  st.player_max_mp = 150;
+  st.player_level = 0;
+  st.player_ap = 80;
+  st.player_hp = 500;
+  st.player_mp = 150;
+  st.player_dp = 0;
+  st.gold = 900;
+  st.continues = 12;
+}
+
 GameState full_player() {
   GameState st;
   st.player_level = 7;

@@ -33,6 +33,9 @@ std::string crlf_lines(std::initializer_list<std::string_view> lines);
 // The binary half that a new game writes into a new file.
 std::string new_game_binary_half();
 
+// A player as a new game leaves him, with the continues of a new start.
+void new_player(GameState& st);
+
 // A player with a distinct value in every variable that a save holds, and the
 // pair that saving him must give.
 GameState full_player();

@@ -17,11 +17,7 @@ TEST(StatsScreen, ShowsWhatTheMainScreenLeavesOut) {
     const char* screen;
   };
   GameState fresh;
-  fresh.player_max_hp = 500;
-  fresh.player_hp = 500;
-  fresh.player_max_mp = 150;
-  fresh.player_mp = 150;
-  fresh.player_ap = 80;
+  testing::new_player(fresh);
   GameState worn = testing::full_player();
   const Case cases[] = {
       {"new game, no armour", fresh,

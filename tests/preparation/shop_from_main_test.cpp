@@ -13,19 +13,13 @@ namespace {
 using testing::kFreshMainScreen;
 using testing::kIncenseLines;
 using testing::kShopCatalogue;
+using testing::new_player;
 using testing::Session;
 using testing::shop_screen;
 
-void fresh_player(GameState& st) {
-  st.continues = 12;
-  st.player_max_hp = 500;
-  st.player_hp = 500;
-  st.gold = 900;
-}
-
 TEST(ShopFromMain, BuyAndPutAwayThenUseFromThePortal) {
   Session s(Step::MainScreen);
-  fresh_player(s.state());
+  new_player(s.state());
   s.press("3").run();
   EXPECT_EQ(s.text(), shop_screen("900"));
   s.press("hk").run();
@@ -45,7 +39,7 @@ TEST(ShopFromMain, BuyAndPutAwayThenUseFromThePortal) {
 // again.
 TEST(ShopFromMain, TheIncenseIsLitOnEveryVisit) {
   Session s(Step::MainScreen);
-  fresh_player(s.state());
+  new_player(s.state());
   s.state().gold = 6500;
   s.state().player_status = "con";
   s.press("31").run();
@@ -59,7 +53,7 @@ TEST(ShopFromMain, TheIncenseIsLitOnEveryVisit) {
 // screen has been drawn 100 times.
 TEST(ShopFromMain, ABlownUpShopIsRefusedUntilTheHundredthDraw) {
   Session s(Step::MainScreen);
-  fresh_player(s.state());
+  new_player(s.state());
   s.state().gold = 2000;
   s.state().player_status = "con";
   s.press("3").run();
@@ -77,7 +71,7 @@ TEST(ShopFromMain, ABlownUpShopIsRefusedUntilTheHundredthDraw) {
 
 TEST(ShopFromMain, AHurtingMishapEndsOnTheMainScreen) {
   Session s(Step::MainScreen);
-  fresh_player(s.state());
+  new_player(s.state());
   s.state().player_status = "con";
   s.press("3").run();
   s.next_rolls({{2, 1}}).press("q").let_pause_run_out().run();
@@ -97,7 +91,7 @@ TEST(ShopFromMain, AReleasedGhostStartsABattleAtOnce) {
   for (const Case& c : {Case{"m", 5000, 2}, Case{",", 27500, 4}}) {
     SCOPED_TRACE(c.key);
     Session s(Step::MainScreen);
-    fresh_player(s.state());
+    new_player(s.state());
     s.state().gold = 30000;
     s.state().player_status = "con";
     s.state().player_status_turns = 3;
