@@ -156,7 +156,7 @@ TEST(LongPlay, RandomKeysThroughEveryScreenLoseNothing) {
       session->type("player");
       ++restarts;
     } else {
-      session->set_clock(std::fmod(session->clock() + (random() % 5000) / 1000.0, 86400.0));
+      session->set_clock(std::fmod(session->clock() + static_cast<double>(random() % 5000) / 1000.0, 86400.0));
       if (session->in_pause() && random() % 4 == 0) {
         session->let_pause_run_out();
         ++pauses_run_out;
