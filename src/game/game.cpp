@@ -7,6 +7,11 @@ float roll(Game& game, double n) {
   return floor_value(game.con.random_fraction() * n);
 }
 
+void add_up_to(float& amount, float value, float maximum) {
+  const double sum = double{amount} + value;
+  amount = sum > maximum ? maximum : static_cast<float>(sum);
+}
+
 std::string number_piece(float value) {
   return format_number(value) + " ";
 }

@@ -18,6 +18,11 @@ struct Game {
 // A roll of n: reseed from the clock, then a whole number from 0 to n - 1.
 float roll(Game& game, double n);
 
+// Adds `value` to `amount`, but a sum above `maximum` stores the maximum
+// instead: how every potion, healing spell and new armour raises health or
+// magic power.
+void add_up_to(float& amount, float value, float maximum);
+
 // A number inside a line: format_number of it and one blank.
 std::string number_piece(float value);
 

@@ -2,18 +2,11 @@
 
 #include <string>
 
+#include "game/game.h"
+
 namespace kestrel {
 
 namespace {
-
-// A restore by the good's value, never past the maximum.
-void restore(float& amount, float maximum, float value) {
-  if (double{amount} + value > maximum) {
-    amount = maximum;
-  } else {
-    amount = static_cast<float>(double{amount} + value);
-  }
-}
 
 // A cure works only on its own status, and leaves the count alone.
 std::string_view cure(GameState& st, std::string_view status, std::string_view cured) {
@@ -27,7 +20,7 @@ std::string_view cure(GameState& st, std::string_view status, std::string_view c
 std::string_view use_potion_or_cure(GameState& st) {
   const std::string& code = st.item_code;
   if (code == "hp") {
-    restore(st.player_hp, st.player_max_hp, st.item_value);
+    add_up_to(st.player_hp, st.item_value, st.player_max_hp);
     return "health restored!";
   }
   if (code == "fhp") {
@@ -35,7 +28,7 @@ std::string_view use_potion_or_cure(GameState& st) {
     return "health fully restored!";
   }
   if (code == "mp") {
-    restore(st.player_mp, st.player_max_mp, st.item_value);
+    add_up_to(st.player_mp, st.item_value, st.player_max_mp);
     return "magic power restored!";
   }
   if (code == "fmp") {

@@ -7,11 +7,7 @@ namespace kestrel {
 Step attack(Game& game) {
   GameState& st = game.st;
   // The refusals have no pause: the turn passes at once.
-  if (st.player_status == "sle") {
-    print_line(game, {kTooTired});
-  } else if (st.enemy_body == "gho") {
-    print_line(game, {kCannotBeAttacked});
-  } else if (st.enemy_body == "bod") {
+  if (may_strike(game) && st.enemy_body == "bod") {
     st.enemy_hp = static_cast<float>(double{st.enemy_hp} - st.player_ap);
     print_line(game, {kEnemyAttacked});
     game.con.wait_seconds(3);

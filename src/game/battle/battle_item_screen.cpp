@@ -13,11 +13,7 @@ constexpr float kSwordLife = 350;  // the swing that reaches it tosses the sword
 // No pause: the message stays while the enemy's half of the turn runs.
 Step swing_sword(Game& game, PortalSlot& sword) {
   GameState& st = game.st;
-  if (st.player_status == "sle") {
-    print_line(game, {kTooTired});
-  } else if (st.enemy_body == "gho") {
-    print_line(game, {kCannotBeAttacked});
-  } else {
+  if (may_strike(game)) {
     sword.wear = static_cast<float>(double{sword.wear} + 1);
     if (sword.wear == kSwordLife) {
       sword = PortalSlot{};

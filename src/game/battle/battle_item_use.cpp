@@ -13,19 +13,6 @@ namespace {
 // Spears, bombs and the wand print it so.
 constexpr std::string_view kEmenyAttacked = "emeny attacked!";
 
-// The refusals of spear and bomb; true when the good may strike.
-bool may_throw(Game& game) {
-  if (game.st.player_status == "sle") {
-    print_line(game, {kTooTired});
-    return false;
-  }
-  if (game.st.enemy_body == "gho") {
-    print_line(game, {kCannotBeAttacked});
-    return false;
-  }
-  return true;
-}
-
 void strike(Game& game, float damage) {
   game.st.enemy_hp = static_cast<float>(double{game.st.enemy_hp} - damage);
   print_line(game, {kEmenyAttacked});
@@ -37,12 +24,12 @@ Step battle_item_use(Game& game) {
   GameState& st = game.st;
   const std::string& code = st.item_code;
   if (code == "lw") {
-    if (may_throw(game)) {
+    if (may_strike(game)) {
       st.weapon_damage = static_cast<float>(double{st.player_ap} + st.item_value);
       strike(game, st.weapon_damage);
     }
   } else if (code == "ew") {
-    if (may_throw(game)) strike(game, st.item_value);
+    if (may_strike(game)) strike(game, st.item_value);
   } else if (code == "gw") {
     // The wand strikes every enemy, asleep or not, for 2 magic power.
     if (st.player_mp < 2) {

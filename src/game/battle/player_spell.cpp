@@ -7,15 +7,6 @@ namespace kestrel {
 
 namespace {
 
-// A spell's gain of health, never past the maximum.
-void heal(GameState& st, float amount) {
-  if (double{st.player_hp} + amount > st.player_max_hp) {
-    st.player_hp = st.player_max_hp;
-  } else {
-    st.player_hp = static_cast<float>(double{st.player_hp} + amount);
-  }
-}
-
 void put_status(GameState& st, const char* status, float turns) {
   st.enemy_status = status;
   st.enemy_status_turns = turns;
@@ -51,7 +42,7 @@ Step cast_spell(Game& game, int k) {
     st.enemy_hp = static_cast<float>(double{st.enemy_hp} - spell.power);
     print_line(game, {kEnemyAttacked});
   } else if (type == "hea") {
-    heal(st, spell.power);
+    add_up_to(st.player_hp, spell.power, st.player_max_hp);
     print_line(game, {"player healed!"});
   } else if (type == "poi") {
     put_status(st, "poi", spell.power);
@@ -59,7 +50,7 @@ Step cast_spell(Game& game, int k) {
   } else if (type == "abs") {
     st.player_absorb_amount = spell.power > st.enemy_hp ? st.enemy_hp : spell.power;
     st.enemy_hp = static_cast<float>(double{st.enemy_hp} - st.player_absorb_amount);
-    heal(st, st.player_absorb_amount);
+    add_up_to(st.player_hp, st.player_absorb_amount, st.player_max_hp);
     print_line(game, {"enemy health absorbed!"});
   } else if (type == "con") {
     put_status(st, "con", spell.power);

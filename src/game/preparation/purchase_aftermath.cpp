@@ -91,11 +91,7 @@ Step put_on_armour(Game& game) {
   st.armor_name = st.item_name;
   st.armor_bonus = st.item_value;
   st.player_max_hp = static_cast<float>(double{st.player_max_hp} + st.armor_bonus);
-  if (double{st.armor_bonus} + st.player_hp > st.player_max_hp) {
-    st.player_hp = st.player_max_hp;
-  } else {
-    st.player_hp = static_cast<float>(double{st.player_hp} + st.armor_bonus);
-  }
+  add_up_to(st.player_hp, st.armor_bonus, st.player_max_hp);
   print_line(game, {"you put on ", st.item_name});
   st.item_name.clear();
   st.item_code.clear();
