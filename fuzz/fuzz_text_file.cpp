@@ -1,4 +1,4 @@
-// Arbitrary bytes as a file read by fields, by whole lines and by singles.
+// Arbitrary bytes as a file read by whole lines and by singles.
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,21 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   kestrel::FileTable files(folder());
-  for (int pass = 0; pass < 2; ++pass) {
-    files.open("f.dat", kestrel::FileMode::Input, 1);
-    std::size_t consumed = 0;
-    for (;;) {
-      try {
-        const std::string text = pass == 0 ? files.read_field(1) : files.read_whole_line(1);
-        consumed += text.size();
-        if (consumed > size) __builtin_trap();  // a field holds only bytes of the file
-      } catch (const kestrel::RuntimeError& error) {
-        if (error.number != 62) __builtin_trap();
-        break;
-      }
+  files.open("f.dat", kestrel::FileMode::Input, 1);
+  std::size_t consumed = 0;
+  for (;;) {
+    try {
+      consumed += files.read_whole_line(1).size();
+      if (consumed > size) __builtin_trap();  // a line holds only bytes of the file
+    } catch (const kestrel::RuntimeError& error) {
+      if (error.number != 62) __builtin_trap();
+      break;
     }
-    files.close(1);
   }
+  files.close(1);
   files.open("f.dat", kestrel::FileMode::Binary, 2);
   for (std::int64_t position = 1; position <= static_cast<std::int64_t>(size) + 4; position += 3) {
     files.read_float_at(2, position);

@@ -20,11 +20,12 @@ Console::Console(ConsoleIO& io, Host& host, std::filesystem::path folder)
     : io_(io), host_(host), files_(std::move(folder)) {}
 
 void Console::check_stop() {
-  if (stop_countdown_ != 0 && --stop_countdown_ == 0) io_.keys.request_stop();
-  if (io_.keys.stop_requested()) throw ProgramStop{0};
+  host_.operation_begins(io_);
+  if (io_.keys.stop_requested() && !in_file_work_) throw ProgramStop{0};
 }
 
 void Console::raise(const RuntimeError& error) {
+  if (quiet_ > 0) return;
   ++errors_raised_;
   if (!host_.error_box(io_, error.number, error.message)) {
     files_.close_all();
@@ -189,6 +190,34 @@ float Console::random_fraction() {
 
 // Files.
 
+namespace {
+// How long a piece of file work waits between looks at the lock another
+// program holds.
+constexpr double kLockRetrySeconds = 0.01;
+}  // namespace
+
+void Console::begin_file_work() {
+  check_stop();
+  while (!files_.try_begin_work()) {
+    host_.sleep(io_, kLockRetrySeconds);
+    check_stop();
+  }
+  in_file_work_ = true;
+  errors_before_file_work_ = errors_raised_;
+}
+
+void Console::end_file_work() {
+  check_stop();
+  try {
+    files_.end_work(errors_raised_ == errors_before_file_work_);
+  } catch (const RuntimeError& error) {
+    raise(error);
+  }
+  in_file_work_ = false;
+  // A close request that came meanwhile takes effect now.
+  check_stop();
+}
+
 void Console::open_file(std::string_view name, FileMode mode, int number) {
   guarded(0, [&] {
     files_.open(name, mode, number);
@@ -197,8 +226,10 @@ void Console::open_file(std::string_view name, FileMode mode, int number) {
 }
 
 void Console::close_file(int number) {
-  check_stop();
-  files_.close(number);
+  guarded(0, [&] {
+    files_.close(number);
+    return 0;
+  });
 }
 
 void Console::write_line(int number, std::string_view text) {
@@ -208,16 +239,21 @@ void Console::write_line(int number, std::string_view text) {
   });
 }
 
-std::string Console::read_field(int number) {
-  return guarded(std::string(), [&] { return files_.read_field(number); });
+void Console::read_whole_line(int number, std::string& target) {
+  check_stop();
+  try {
+    target = files_.read_whole_line(number);
+  } catch (const RuntimeError& error) {
+    if (error.number == error::kInputPastEndOfFile) target.clear();
+    raise(error);
+  }
 }
 
-std::string Console::read_whole_line(int number) {
-  return guarded(std::string(), [&] { return files_.read_whole_line(number); });
-}
-
-float Console::read_float_at(int number, std::int64_t position) {
-  return guarded(0.0f, [&] { return files_.read_float_at(number, position); });
+void Console::read_float_at(int number, std::int64_t position, float& target) {
+  guarded(0, [&] {
+    target = files_.read_float_at(number, position);
+    return 0;
+  });
 }
 
 void Console::write_float_at(int number, std::int64_t position, float value) {

@@ -17,9 +17,10 @@ namespace kestrel {
 // reads the time, the keyboard or a file any other way.
 //
 // Every operation first checks for a stop request and throws ProgramStop when
-// one is pending. A failing operation shows the error box; Yes abandons the
-// operation (a read leaves its target empty or 0) and returns, No throws
-// ProgramStop.
+// one is pending, except within a piece of file work, which a stop never cuts
+// short. A failing operation shows the error box; Yes abandons the operation
+// (a read leaves its target as it was, but for a text read at the end of the
+// file, which empties it) and returns, No throws ProgramStop.
 class Console {
  public:
   // Files are opened in `folder`, the program's folder.
@@ -50,14 +51,34 @@ class Console {
   float random_fraction();
 
   // Files, numbered, in the program's folder.
+  //
+  // They are used in pieces of file work: a new game, a load, a save, a look
+  // at the high-score table, its update. What a piece writes takes the place
+  // of the old files only when none of its steps failed, and a close request
+  // that comes during a piece takes effect when the piece has ended. Between
+  // programs, pieces of work on one folder take turns.
+  void begin_file_work();
+  void end_file_work();
   void open_file(std::string_view name, FileMode mode, int number);
   void close_file(int number);
   void write_line(int number, std::string_view text);
-  std::string read_field(int number);
-  std::string read_whole_line(int number);
-  float read_float_at(int number, std::int64_t position);
+  void read_whole_line(int number, std::string& target);
+  void read_float_at(int number, std::int64_t position, float& target);
   void write_float_at(int number, std::int64_t position, float value);
   bool file_exists(std::string_view name);
+  // Runs `reads` without the error box: what fails is skipped, and does not
+  // count as a failed step of the piece of work.
+  template <typename Reads>
+  void quietly(Reads&& reads) {
+    ++quiet_;
+    try {
+      reads();
+    } catch (...) {
+      --quiet_;
+      throw;
+    }
+    --quiet_;
+  }
 
   // Sound: note letters a to g. Returns shortly before the tune ends; the
   // rest plays on.
@@ -71,9 +92,6 @@ class Console {
   // Run-time errors raised so far, so that a piece of work can tell whether
   // all of its steps went through.
   std::uint64_t errors_raised() const { return errors_raised_; }
-  // Requests a stop when `operations` more console operations have begun, as
-  // a close request arriving at that very point would (0: never).
-  void stop_after(std::uint64_t operations) { stop_countdown_ = operations; }
 
   ConsoleIO& io() { return io_; }
   const Random24& random() const { return random_; }
@@ -91,7 +109,9 @@ class Console {
   FileTable files_;
   Random24 random_;
   std::uint64_t errors_raised_ = 0;
-  std::uint64_t stop_countdown_ = 0;
+  bool in_file_work_ = false;
+  std::uint64_t errors_before_file_work_ = 0;
+  int quiet_ = 0;
 };
 
 }  // namespace kestrel

@@ -31,6 +31,9 @@ class Host {
   virtual void wait_for_press(ConsoleIO& io, double seconds) = 0;
   // Waits the given time; only a stop ends it early.
   virtual void sleep(ConsoleIO& io, double seconds) = 0;
+  // A console operation begins. A test host may ask for a stop here, as a
+  // close request arriving at that very point would.
+  virtual void operation_begins(ConsoleIO&) {}
   // The Yes/No box titled "Unhandled Error #" and the number, with a
   // one-line message. True for Yes.
   virtual bool error_box(ConsoleIO& io, int number, std::string_view message) = 0;

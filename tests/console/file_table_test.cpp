@@ -16,64 +16,33 @@ using testing::Session;
 using testing::ShownError;
 using testing::write_file;
 
-// A file in the session's folder, read back field by field.
-std::vector<std::string> fields_of(std::string_view bytes, int count,
-                                   std::vector<ShownError>* errors = nullptr) {
-  std::vector<std::string> fields;
-  Session s([&](Game& g) {
-    g.con.open_file("f.txt", FileMode::Input, 1);
-    for (int i = 0; i < count; ++i) fields.push_back(g.con.read_field(1));
-    g.con.close_file(1);
-  });
-  write_file(s.folder() / "f.txt", bytes);
-  s.run();
-  if (errors) *errors = s.errors();
-  return fields;
-}
-
-TEST(ReadField, SplitsFieldsAsTheConsoleReadsThem) {
+// Lines as the text half and the names file are read: each whole, with every
+// byte kept; a read past the end empties its target and raises error 62.
+TEST(ReadWholeLine, KeepsEveryByteOfTheLine) {
   struct Case {
     const char* name;
     const char* bytes;
-    std::vector<std::string> fields;
+    std::vector<std::string> lines;  // the last one read past the end
   };
   const std::vector<Case> cases = {
-      {"lines", "abc\r\ndef\r\n", {"abc", "def"}},
-      {"empty line", "\r\nx\r\n", {"", "x"}},
-      {"outer blanks and tabs dropped", " \t a b \t\r\n", {"a b"}},
-      {"comma leaves the rest of the line", "a,b\r\nc\r\n", {"a", "b", "c"}},
-      {"quoted field keeps commas and blanks", "\" a,b \"\r\nc\r\n", {" a,b ", "c"}},
-      {"after the closing quote the rest is skipped", "\"ab\"cd,ef\r\n", {"ab", "ef"}},
-      {"quoted field runs across line ends", "\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}},
-      {"inner quote kept in an unquoted field", "a\"b\r\n", {"a\"b"}},
-      {"LF alone ends a line", "a\nb\n", {"a", "b"}},
-      {"last line without its end", "a\r\nb", {"a", "b"}},
-      {"bytes above 127 kept", "\xe9t\xe9\r\n", {"\xe9t\xe9"}},
+      {"commas, quotes and outer blanks kept", " a,b \r\n\"q\"x\r\n\t\r\n", {" a,b ", "\"q\"x", "\t", ""}},
+      {"LF alone ends a line", "a\nb\n", {"a", "b", ""}},
+      {"last line without its end", "a\r\nb", {"a", "b", ""}},
+      {"empty lines and bytes above 127", "\r\n\xe9t\xe9\r\n", {"", "\xe9t\xe9", ""}},
   };
   for (const Case& c : cases) {
-    std::vector<ShownError> errors;
-    EXPECT_EQ(fields_of(c.bytes, static_cast<int>(c.fields.size()), &errors), c.fields) << c.name;
-    EXPECT_TRUE(errors.empty()) << c.name;
+    std::vector<std::string> lines;
+    Session s([&](Game& g) {
+      g.con.open_file("f.txt", FileMode::Input, 1);
+      for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        g.con.read_whole_line(1, lines.emplace_back("old"));
+      }
+    });
+    write_file(s.folder() / "f.txt", c.bytes);
+    s.run();
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(s.errors(), (std::vector<ShownError>{{62, "Input past end of file"}})) << c.name;
   }
-}
-
-TEST(ReadField, PastTheEndGivesTheEmptyTextAndError62) {
-  std::vector<ShownError> errors;
-  EXPECT_EQ(fields_of("a\r\n", 3, &errors), (std::vector<std::string>{"a", "", ""}));
-  EXPECT_EQ(errors, (std::vector<ShownError>{{62, "Input past end of file"},
-                                             {62, "Input past end of file"}}));
-}
-
-TEST(ReadWholeLine, KeepsEveryByteOfTheLine) {
-  std::vector<std::string> lines;
-  Session s([&](Game& g) {
-    g.con.open_file("f.txt", FileMode::Input, 1);
-    for (int i = 0; i < 4; ++i) lines.push_back(g.con.read_whole_line(1));
-  });
-  write_file(s.folder() / "f.txt", " a,b \r\n\"q\"x\r\n\t\r\n");
-  s.run();
-  EXPECT_EQ(lines, (std::vector<std::string>{" a,b ", "\"q\"x", "\t", ""}));
-  EXPECT_EQ(s.errors(), (std::vector<ShownError>{{62, "Input past end of file"}}));
 }
 
 TEST(WriteLine, EndsEachLineWithCrLfAndOutputEmptiesTheFile) {
@@ -95,9 +64,9 @@ TEST(Floats, AreLittleEndianSinglesAtPositionsCountedFromOne) {
     g.con.open_file("b.dat", FileMode::Binary, 2);
     g.con.write_float_at(2, 4, 1.0f);    // 00 00 80 3F at offsets 3 to 6
     g.con.write_float_at(2, 12, -2.5f);  // grows the file, the gap zero
-    back = g.con.read_float_at(2, 4);
-    short_read = g.con.read_float_at(2, 14);  // two bytes present, two missing
-    past_end = g.con.read_float_at(2, 100);
+    g.con.read_float_at(2, 4, back);
+    g.con.read_float_at(2, 14, short_read);  // two bytes present, two missing
+    g.con.read_float_at(2, 100, past_end);
     g.con.close_file(2);
   });
   s.run();
@@ -167,7 +136,8 @@ TEST(Files, FailuresShowTheErrorBoxAndTheGameGoesOn) {
       {"wrong mode",
        [](Game& g) {
          g.con.open_file("f", FileMode::Output, 1);
-         g.con.read_field(1);
+         std::string line;
+         g.con.read_whole_line(1, line);
        },
        {54, "Bad file mode"}},
       {"number in use",

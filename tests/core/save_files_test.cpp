@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cstdint>
@@ -175,6 +176,49 @@ TEST(LoadGame, ShortTextHalfEmptiesTheMissingLinesThroughErrorBoxes) {
   EXPECT_EQ(loaded.player_status, "");
   EXPECT_EQ(loaded.slots[23].value, 1023);
   EXPECT_EQ(loaded.armor_wear, 77);
+}
+
+// A half that cannot be opened leaves every variable it holds as it was,
+// through the error boxes of each of its steps; the other half is read as
+// usual.
+TEST(LoadGame, AHalfThatCannotBeOpenedLeavesItsVariablesAsTheyWere) {
+  const GameState before = testing::full_player();
+  struct Case {
+    const char* what;
+    bool text_half_blocked;
+  };
+  for (const Case c : {Case{"binary half is a folder", false}, Case{"text half is a pipe", true}}) {
+    SCOPED_TRACE(c.what);
+    LoadHero hero;
+    Session& s = hero.session;
+    const GameState& loaded = hero.loaded;
+    const fs::path text = s.folder() / "hero zqt save a.dat";
+    const fs::path binary = s.folder() / "hero zqt save b.dat";
+    if (c.text_half_blocked) {
+      ASSERT_EQ(::mkfifo(text.c_str(), 0644), 0);
+      testing::put_file(s.folder(), binary.filename().string(), testing::new_game_binary_half());
+    } else {
+      std::string empty_lines;
+      for (int line = 0; line < 59; ++line) empty_lines += "\r\n";
+      testing::put_file(s.folder(), text.filename().string(), empty_lines);
+      fs::create_directory(binary);
+    }
+    s.run();
+    ASSERT_FALSE(s.errors().empty());
+    EXPECT_EQ(s.errors().front(), (ShownError{75, "Path/File access error"}));
+    // What the blocked half holds is kept; the other half is loaded.
+    const GameState& from_text = c.text_half_blocked ? before : GameState{};
+    EXPECT_EQ(loaded.armor_name, from_text.armor_name);
+    EXPECT_EQ(loaded.spells[1].name, from_text.spells[1].name);
+    EXPECT_EQ(loaded.slots[23].code, from_text.slots[23].code);
+    EXPECT_EQ(loaded.player_status, from_text.player_status);
+    EXPECT_EQ(loaded.player_level, c.text_half_blocked ? 0 : before.player_level);
+    EXPECT_EQ(loaded.player_max_hp, c.text_half_blocked ? 500 : before.player_max_hp);
+    EXPECT_EQ(loaded.gold, c.text_half_blocked ? 900 : before.gold);
+    EXPECT_EQ(loaded.spells[2].cost, c.text_half_blocked ? 0 : before.spells[2].cost);
+    EXPECT_EQ(loaded.blessings, c.text_half_blocked ? 0 : before.blessings);
+    EXPECT_EQ(loaded.armor_wear, c.text_half_blocked ? 0 : before.armor_wear);
+  }
 }
 
 TEST(LoadGame, LinesAfterTheLastAreNeverRead) {

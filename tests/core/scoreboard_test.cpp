@@ -212,6 +212,48 @@ TEST(Scoreboard, StopAtTheNamePromptKeepsTheTable) {
   EXPECT_EQ(scores_file(s), kEightScores);
 }
 
+// Scores that are not numbers: the comparisons run as the rule reads them, so
+// that a new score still gets in, at the eighth entry, where no entry beats it.
+TEST(Scoreboard, ATableOfScoresThatAreNotNumbersStillTakesANewEntry) {
+  Session s(Step::HighScoreUpdate);
+  testing::put_file(s.folder(), kNames, kEightNames);
+  testing::put_file(s.folder(), kScores, std::string(35, '\xff'));
+  s.state().score = 100;
+  s.run();
+  EXPECT_EQ(s.text(), "enter your name?\n");
+  s.type("new").run();
+  EXPECT_EQ(names_file(s), crlf_lines({"n1", "n2", "n3", "n4", "n5", "n6", "n7", "new"}));
+  EXPECT_EQ(scores_file(s), std::string(35, '\xff').replace(31, 4, singles_at(4, {{1, 100}})));
+}
+
+// Two programs at the scoreboard at once: the entry that one adds while the
+// other waits at its name prompt is kept, and the new entry of the other goes
+// into the table as it stands by then.
+TEST(Scoreboard, AnEntryThatAnotherProgramAddsMeanwhileIsKept) {
+  Session first(Step::HighScoreUpdate);
+  testing::put_file(first.folder(), kNames, kEightNames);
+  testing::put_file(first.folder(), kScores, kEightScores);
+  first.state().score = 750;
+  first.run();
+  ASSERT_EQ(first.text(), "enter your name?\n");
+
+  Session second(Step::HighScoreUpdate, first);
+  second.state().score = 850;
+  second.run();
+  ASSERT_EQ(second.text(), "enter your name?\n");
+  second.type("two").run();
+  first.type("one").run();
+
+  EXPECT_EQ(names_file(first), crlf_lines({"n1", "two", "one", "n4", "n5", "n6", "n7", "n8"}));
+  EXPECT_EQ(scores_file(first),
+            singles_at(35, {{4, 900}, {8, 850}, {12, 750}, {16, 600}, {20, 500}, {24, 400},
+                            {28, 300}, {32, 200}}));
+  EXPECT_EQ(first.row(3).substr(0, 19), "2nd:two |Score: 850");
+  EXPECT_EQ(first.row(4).substr(0, 19), "3rd:one |Score: 750");
+  EXPECT_TRUE(first.errors().empty());
+  EXPECT_TRUE(second.errors().empty());
+}
+
 TEST(Scoreboard, OnlyLowerCaseYAndNAnswer) {
   Session s(Step::HighScoreUpdate);
   s.state().score = 0;

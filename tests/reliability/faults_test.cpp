@@ -2,13 +2,19 @@
 // or reads as the game says, the game goes on after Yes, and nothing outside
 // the program's folder is written.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/core_fixture.h"
@@ -109,63 +115,176 @@ TEST(Faults, ShortHighScoreFilesReadAsFarAsTheyGo) {
   EXPECT_EQ(read_file(s.folder() / "high score data save b.dat").size(), 35u);
 }
 
-// A close request at every point of a save: the text half holds the old text
-// or the new lines written so far, and every single of the binary half holds either its
-// old or its new value.
-TEST(Faults, AProgramClosedDuringASaveLeavesOldOrNewOfEachPart) {
-  GameState old_player = testing::full_player();
-  old_player.save_file_a = "p zqt save a.dat";
-  old_player.save_file_b = "p zqt save b.dat";
-  GameState new_player = old_player;
-  new_player.player_hp = 1;
-  new_player.gold = 2;
-  new_player.armor_name = "SUPER ARMOR";
-  new_player.spells[1] = {"zap", "att", "attacking", 700, 40};
-  new_player.slots[23] = {"BOMB", "ew", 1700, 0};
-  new_player.player_status = "con";
+// The pair a save of `player` writes over `old_text` and `old_binary`.
+std::pair<std::string, std::string> saved_pair(const GameState& player, const std::string& old_text,
+                                               const std::string& old_binary) {
+  Session whole(Step::SaveGame);
+  whole.state() = player;
+  put_file(whole.folder(), player.save_file_a, old_text);
+  put_file(whole.folder(), player.save_file_b, old_binary);
+  whole.run();
+  EXPECT_NE(whole.text().find("game saved!"), std::string::npos);
+  return {read_file(whole.folder() / player.save_file_a),
+          read_file(whole.folder() / player.save_file_b)};
+}
 
+GameState player_saving_as_p() {
+  GameState player = testing::full_player();
+  player.save_file_a = "p zqt save a.dat";
+  player.save_file_b = "p zqt save b.dat";
+  player.player_hp = 1;
+  player.gold = 2;
+  player.spells[1] = {"zap", "att", "attacking", 700, 40};
+  player.slots[23] = {"BOMB", "ew", 1700, 0};
+  player.player_status = "con";
+  // A text half that needs more room than the old one.
+  player.armor_name = std::string(5000, 'A');
+  return player;
+}
+
+// A close request at every point of a save: one that comes before the save
+// begins leaves the old pair; one that comes while it runs takes effect once
+// the save has ended, which leaves the new pair, whole, without its message.
+TEST(Faults, AProgramClosedDuringASaveLeavesTheOldPairOrTheNewOne) {
+  const GameState player = player_saving_as_p();
   const std::string old_text = testing::full_text_half();
   const std::string old_binary = testing::full_binary_half();
-  std::string new_text, new_binary;
-  {
-    Session whole(Step::SaveGame);
-    whole.state() = new_player;
-    put_file(whole.folder(), old_player.save_file_a, old_text);
-    put_file(whole.folder(), old_player.save_file_b, old_binary);
-    whole.run();
-    ASSERT_NE(whole.text().find("game saved!"), std::string::npos);
-    new_text = read_file(whole.folder() / new_player.save_file_a);
-    new_binary = read_file(whole.folder() / new_player.save_file_b);
-  }
-  ASSERT_EQ(new_binary.size(), old_binary.size());
+  const auto [new_text, new_binary] = saved_pair(player, old_text, old_binary);
 
-  int cut_points = 0;
+  int saved_whole = 0;
   for (std::uint64_t after = 1;; ++after) {
     Session s(Step::SaveGame);
-    s.state() = new_player;
-    put_file(s.folder(), old_player.save_file_a, old_text);
-    put_file(s.folder(), old_player.save_file_b, old_binary);
-    s.console().stop_after(after);
+    s.state() = player;
+    put_file(s.folder(), player.save_file_a, old_text);
+    put_file(s.folder(), player.save_file_b, old_binary);
+    s.stop_after(after);
     s.run();
-    if (!s.stopped()) break;  // the save got through before the stop
-    ++cut_points;
+    if (!s.stopped()) break;  // the save and its message got through before the stop
     ASSERT_EQ(s.exit_code(), 0);
-    const std::string text = read_file(s.folder() / new_player.save_file_a);
-    const std::string binary = read_file(s.folder() / new_player.save_file_b);
-    // Before the text half is opened it is the old one; once opened, it holds
-    // the new lines written so far, each whole.
-    if (text != old_text) {
-      ASSERT_EQ(new_text.compare(0, text.size(), text), 0) << "stopped after " << after;
-      ASSERT_TRUE(text.empty() || text.ends_with("\r\n")) << "stopped after " << after;
+    const std::string text = read_file(s.folder() / player.save_file_a);
+    const std::string binary = read_file(s.folder() / player.save_file_b);
+    const bool reported = s.text().find("game saved!") != std::string::npos;
+    if (text == new_text) {
+      saved_whole += reported ? 0 : 1;
+      ASSERT_EQ(binary, new_binary) << "stopped after " << after;
+    } else {
+      ASSERT_EQ(text, old_text) << "stopped after " << after;
+      ASSERT_EQ(binary, old_binary) << "stopped after " << after;
+      ASSERT_FALSE(reported) << "stopped after " << after;
     }
-    ASSERT_EQ(binary.size(), old_binary.size()) << "stopped after " << after;
-    for (std::size_t at = 0; at < binary.size(); at += 4) {
-      const std::string part = binary.substr(at, 4);
-      ASSERT_TRUE(part == old_binary.substr(at, 4) || part == new_binary.substr(at, 4))
-          << "stopped after " << after << ", byte " << at + 1;
-    }
+    ASSERT_EQ(names_in(s.folder()), (std::vector<std::string>{player.save_file_a, player.save_file_b}))
+        << "stopped after " << after;
   }
-  EXPECT_GT(cut_points, 100);
+  EXPECT_GT(saved_whole, 100);
+}
+
+// Refuses writes that would make a file larger than a limit, as a full disk
+// does: writes past it fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int) = SIG_DFL;
+};
+
+// A small file system of its own, for as long as this lives, where new
+// temporary folders are made. Only root can make one.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (::geteuid() != 0) return;
+    if (::mount("kestrel-test", mount_point_.path().c_str(), "tmpfs", 0, "size=64k") != 0) return;
+    mounted_ = true;
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir) old_tmpdir_ = tmpdir;
+    ::setenv("TMPDIR", mount_point_.path().c_str(), 1);
+  }
+  ~SmallDisk() {
+    if (!mounted_) return;
+    if (old_tmpdir_) {
+      ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    ::umount2(mount_point_.path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // Takes every free block.
+  void fill() const {
+    std::ofstream filler(mount_point_.path() / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+  }
+
+ private:
+  testing::TempFolder mount_point_;
+  bool mounted_ = false;
+  std::optional<std::string> old_tmpdir_;
+};
+
+// A save that runs out of room, on a full disk or at a chosen write: the
+// error boxes show "Disk full", no "game saved!", and the old pair stays as it
+// was, with nothing else left in the folder.
+TEST(Faults, ASaveThatRunsOutOfRoomKeepsTheOldPair) {
+  struct Case {
+    const char* what;
+    rlim_t size_limit;  // 0: a disk with no free block
+  };
+  const Case cases[] = {
+      {"a full disk", 0},
+      {"no file may grow at all", 1},
+      {"the text half cut after 3000 bytes", 3000},
+  };
+  const GameState player = player_saving_as_p();
+  const std::string old_text = testing::full_text_half();
+  const std::string old_binary = testing::full_binary_half();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk;
+    if (c.size_limit == 0 && !disk.mounted()) {
+      std::printf("skipped: %s needs root to mount a small file system\n", c.what);
+      continue;
+    }
+    Session s(Step::MainScreen);
+    s.state() = player;
+    put_file(s.folder(), player.save_file_a, old_text);
+    put_file(s.folder(), player.save_file_b, old_binary);
+    s.run();
+    {
+      if (c.size_limit == 0) disk.fill();
+      std::optional<FileSizeLimit> limit;
+      if (c.size_limit > 0) limit.emplace(c.size_limit - 1);
+      s.press("8").run();
+    }
+    ASSERT_FALSE(s.errors().empty());
+    for (const testing::ShownError& shown : s.errors()) {
+      if (shown.number != 52) {
+        EXPECT_EQ(shown, (testing::ShownError{61, "Disk full"}));
+      }
+    }
+    EXPECT_EQ(s.text().find("game saved!"), std::string::npos);
+    EXPECT_EQ(read_file(s.folder() / player.save_file_a), old_text);
+    EXPECT_EQ(read_file(s.folder() / player.save_file_b), old_binary);
+    EXPECT_EQ(names_in(s.folder()), (std::vector<std::string>{player.save_file_a, player.save_file_b}));
+    s.close();
+  }
 }
 
 TEST(Faults, AProgramClosedDuringABattlePauseWritesNothing) {

@@ -100,6 +100,11 @@ class Session::Host : public kestrel::Host {
     }
   }
 
+  void operation_begins(ConsoleIO& io) override {
+    std::lock_guard lock(s_.mutex_);
+    if (s_.stop_countdown_ != 0 && --s_.stop_countdown_ == 0) io.keys.request_stop();
+  }
+
   bool error_box(ConsoleIO&, int number, std::string_view message) override {
     std::lock_guard lock(s_.mutex_);
     s_.errors_.push_back({number, std::string(message)});
@@ -114,13 +119,21 @@ class Session::Host : public kestrel::Host {
 };
 
 Session::Session(Step first)
-    : host_(std::make_unique<Host>(*this)),
-      console_(std::make_unique<Console>(io_, *host_, folder_.path())),
+    : files_folder_(folder_.path()),
+      host_(std::make_unique<Host>(*this)),
+      console_(std::make_unique<Console>(io_, *host_, files_folder_)),
+      first_(first) {}
+
+Session::Session(Step first, const Session& beside)
+    : files_folder_(beside.folder()),
+      host_(std::make_unique<Host>(*this)),
+      console_(std::make_unique<Console>(io_, *host_, files_folder_)),
       first_(first) {}
 
 Session::Session(std::function<void(Game&)> body)
-    : host_(std::make_unique<Host>(*this)),
-      console_(std::make_unique<Console>(io_, *host_, folder_.path())),
+    : files_folder_(folder_.path()),
+      host_(std::make_unique<Host>(*this)),
+      console_(std::make_unique<Console>(io_, *host_, files_folder_)),
       body_(std::move(body)) {}
 
 Session::~Session() {
@@ -221,6 +234,12 @@ Session& Session::queue_now(std::string_view keys) {
   return *this;
 }
 
+Session& Session::stop_after(std::uint64_t operations) {
+  std::lock_guard lock(mutex_);
+  stop_countdown_ = operations;
+  return *this;
+}
+
 bool Session::in_pause() const {
   std::lock_guard lock(mutex_);
   return pause_waiting_;
@@ -229,7 +248,7 @@ bool Session::in_pause() const {
 void Session::copy_files_from(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      std::filesystem::copy_file(entry.path(), folder_.path() / entry.path().filename(),
+      std::filesystem::copy_file(entry.path(), files_folder_ / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);
     }
   }

@@ -56,6 +56,8 @@ class Session {
   };
 
   explicit Session(Step first = Step::StartScreen);
+  // A second copy of the program, started in the folder of another.
+  Session(Step first, const Session& beside);
   // Runs `body` on the game thread instead of the game, for tests of single
   // console operations and steps.
   explicit Session(std::function<void(Game&)> body);
@@ -67,7 +69,7 @@ class Session {
   GameState& state() { return state_; }
   Console& console() { return *console_; }
   ConsoleIO& io() { return io_; }
-  const std::filesystem::path& folder() const { return folder_.path(); }
+  const std::filesystem::path& folder() const { return files_folder_; }
 
   // Script: each character one key press.
   Session& press(std::string_view keys);
@@ -81,6 +83,9 @@ class Session {
   Session& answer_error(bool yes);
   // Keys queued at once, as if typed ahead before the game reads them.
   Session& queue_now(std::string_view keys);
+  // A close request when `operations` more console operations have begun,
+  // as one arriving at that very point would (0: never).
+  Session& stop_after(std::uint64_t operations);
 
   // Runs until the game waits with nothing scripted, or stops. Rethrows what
   // went wrong on the game thread.
@@ -161,6 +166,7 @@ class Session {
                                      int rolls_before_tick, int ticks) const;
 
   TempFolder folder_;
+  std::filesystem::path files_folder_;
   ConsoleIO io_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<Console> console_;
@@ -173,6 +179,7 @@ class Session {
   std::deque<Item> script_;
   std::deque<bool> answers_;
   std::vector<ShownError> errors_;
+  std::uint64_t stop_countdown_ = 0;
   double clock_ = 36000.0;
   double waited_ = 0;
   std::uint64_t parks_ = 0;

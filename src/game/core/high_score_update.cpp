@@ -7,12 +7,19 @@ namespace kestrel {
 
 namespace {
 
+// Eight empty names and an empty scores file, unless the names are there.
+// The look and the making are one piece of work, so that two programs never
+// both make them.
 void create_files(Console& con) {
-  con.open_file(kHighScoreNames, FileMode::Output, kNamesFile);
-  con.open_file(kHighScoreScores, FileMode::Binary, kScoresFile);
-  for (int n = 0; n < kHighScoreEntries; ++n) con.write_line(kNamesFile, "");
-  con.close_file(kNamesFile);
-  con.close_file(kScoresFile);
+  con.begin_file_work();
+  if (!con.file_exists(kHighScoreNames)) {
+    con.open_file(kHighScoreNames, FileMode::Output, kNamesFile);
+    con.open_file(kHighScoreScores, FileMode::Binary, kScoresFile);
+    for (int n = 0; n < kHighScoreEntries; ++n) con.write_line(kNamesFile, "");
+    con.close_file(kNamesFile);
+    con.close_file(kScoresFile);
+  }
+  con.end_file_work();
 }
 
 void read_table(Game& game) {
@@ -21,12 +28,18 @@ void read_table(Game& game) {
   con.open_file(kHighScoreNames, FileMode::Input, kNamesFile);
   con.open_file(kHighScoreScores, FileMode::Binary, kScoresFile);
   // Whole lines, so that a name holding a comma stays one name.
-  for (HighScoreEntry& entry : table) entry.name = con.read_whole_line(kNamesFile);
+  for (HighScoreEntry& entry : table) con.read_whole_line(kNamesFile, entry.name);
   con.close_file(kNamesFile);
   for (int n = 0; n < kHighScoreEntries; ++n) {
-    table[n].score = con.read_float_at(kScoresFile, high_score_at(n));
+    con.read_float_at(kScoresFile, high_score_at(n), table[n].score);
   }
   con.close_file(kScoresFile);
+}
+
+// Written as the rule reads, so that a score that is not a number never
+// keeps a new entry out.
+bool qualifies(const GameState& st) {
+  return !(st.score <= st.high_scores.back().score);
 }
 
 // The new entry takes the place of the best entry it beats; a tie never
@@ -37,8 +50,6 @@ void place_new_score(GameState& st) {
   st.high_scores[p] = {st.hs_new_name, st.score};
 }
 
-// The files are opened for writing only here, so that a program ended at the
-// name prompt leaves the table it found.
 void write_table(Game& game) {
   Console& con = game.con;
   const auto& table = game.st.high_scores;
@@ -58,15 +69,25 @@ Step high_score_update(Game& game) {
   Console& con = game.con;
   GameState& st = game.st;
   con.clear_screen();
-  if (!con.file_exists(kHighScoreNames)) create_files(con);
+  create_files(con);
+  con.begin_file_work();
   read_table(game);
+  con.end_file_work();
   if (st.score > st.high_scores.front().score) print_line(game, {"new high score!!"});
-  if (st.score > st.high_scores.back().score) {
+  const bool placed = qualifies(st);
+  if (placed) {
     print_prompt(game, "enter your name");
     st.hs_new_name = con.read_line();
-    place_new_score(st);
   }
+  // The files are written only now, so that a program ended at the name
+  // prompt leaves the table it found. Another program may have changed the
+  // table meanwhile: the new entry goes into the table as it stands now,
+  // read again without showing again what the first reading showed.
+  con.begin_file_work();
+  con.quietly([&] { read_table(game); });
+  if (placed && qualifies(st)) place_new_score(st);
   write_table(game);
+  con.end_file_work();
   return Step::ScoreboardScreen;
 }
 

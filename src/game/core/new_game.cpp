@@ -7,6 +7,7 @@ namespace kestrel {
 Step new_game(Game& game) {
   Console& con = game.con;
   GameState& st = game.st;
+  con.begin_file_work();
   con.open_file(st.save_file_b, FileMode::Binary, kBinaryFile);
   // The maxima first, so that health and magic power start full.
   st.player_max_hp = 500;
@@ -26,6 +27,7 @@ Step new_game(Game& game) {
   con.write_float_at(kBinaryFile, save_at::kPlayerAp, st.player_ap);
   con.write_float_at(kBinaryFile, save_at::kGold, st.gold);
   con.close_file(kBinaryFile);
+  con.end_file_work();
   return Step::MainScreen;
 }
 

@@ -20,8 +20,8 @@ struct Reader {
   Console& con;
   // A whole line, so that a name with a comma, a leading double quote or outer
   // blanks comes back as it was written.
-  void text(std::string& line) { line = con.read_whole_line(kTextFile); }
-  void value(std::int64_t at, float& value) { value = con.read_float_at(kBinaryFile, at); }
+  void text(std::string& line) { con.read_whole_line(kTextFile, line); }
+  void value(std::int64_t at, float& value) { con.read_float_at(kBinaryFile, at, value); }
 };
 
 // Everything the pair holds, in the order of the file steps. The lines must
@@ -62,14 +62,18 @@ void transfer(GameState& st, Transfer& io) {
   io.text(st.player_status);
 }
 
+// One piece of file work: a save replaces both halves, or neither when a
+// step failed.
 template <typename Transfer>
 void run_pair(Game& game, FileMode text_mode, Transfer io) {
   Console& con = game.con;
+  con.begin_file_work();
   con.open_file(game.st.save_file_a, text_mode, kTextFile);
   con.open_file(game.st.save_file_b, FileMode::Binary, kBinaryFile);
   transfer(game.st, io);
   con.close_file(kTextFile);
   con.close_file(kBinaryFile);
+  con.end_file_work();
 }
 
 }  // namespace
