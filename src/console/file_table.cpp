@@ -272,6 +272,7 @@ void FileTable::end_work(bool keep) {
     for (const NewFile& file : new_files_) {
       if (::fsync(file.fd) != 0) throw error_from_errno(errno, FileMode::Output);
     }
+    const bool renaming = !new_files_.empty();
     while (!new_files_.empty()) {
       const NewFile& file = new_files_.front();
       if (::renameat(folder_fd_, file.temporary.c_str(), folder_fd_, file.name.c_str()) != 0) {
@@ -281,7 +282,7 @@ void FileTable::end_work(bool keep) {
       new_files_.erase(new_files_.begin());
     }
     // The new names on the disk too.
-    ::fsync(folder_fd_);
+    if (renaming) ::fsync(folder_fd_);
   } catch (const RuntimeError&) {
     throw_away_new_files();
     unlock();
