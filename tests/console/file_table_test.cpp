@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <string>
@@ -161,10 +162,13 @@ TEST(Files, FailuresShowTheErrorBoxAndTheGameGoesOn) {
       went_on = true;
     });
     std::filesystem::create_directory(s.folder() / "dir");
+    // Nothing appears outside the folder (there may be an "x" there already).
+    const std::filesystem::path outside = s.folder().parent_path() / "x";
+    const bool was_outside = std::filesystem::exists(outside);
     s.run();
     EXPECT_TRUE(went_on) << c.name;
     EXPECT_EQ(s.errors(), std::vector<ShownError>{c.shown}) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(s.folder().parent_path() / "x")) << c.name;
+    EXPECT_EQ(std::filesystem::exists(outside), was_outside) << c.name;
   }
 }
 
@@ -187,6 +191,37 @@ TEST(Files, AReadOnlyFolderRefusesToWrite) {
       s.folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   s.run();
   EXPECT_EQ(s.errors(), (std::vector<ShownError>{{70, "Permission denied"}}));
+}
+
+// What a killed program left behind goes when the next one starts, and
+// nothing else does; a program that starts while another one is busy with its
+// files leaves that work alone and waits its turn.
+TEST(Files, LeftoversGoAtTheNextStartButNotWhileAnotherProgramWorks) {
+  testing::TempFolder folder;
+  const std::vector<std::string> kept = {".kestrel-AbC123.tmp zqt save a.dat", ".kestrel-AbC12.tmp",
+                                         "kestrel-AbC123.tmp", "f"};
+  for (const std::string& name : kept) write_file(folder.path() / name, "kept");
+  write_file(folder.path() / ".kestrel-AbC123.tmp", "left behind");
+
+  FileTable first(folder.path());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".kestrel-AbC12.tmp",
+                                             ".kestrel-AbC123.tmp zqt save a.dat", "f",
+                                             "kestrel-AbC123.tmp"}));
+
+  ASSERT_TRUE(first.try_begin_work());
+  first.open("f", FileMode::Output, 1);
+  first.write_line(1, "new");
+  FileTable second(folder.path());
+  EXPECT_FALSE(second.try_begin_work());
+  first.end_work(true);
+  EXPECT_EQ(read_file(folder.path() / "f"), "new\r\n");
+  EXPECT_TRUE(second.try_begin_work());
+  second.end_work(true);
 }
 
 }  // namespace
