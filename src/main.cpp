@@ -1,5 +1,9 @@
 // kestrel: opens the sound output, picks a front end, runs the game on its own
 // thread beside it, and ends with the game's exit code.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +21,11 @@ namespace {
 
 using kestrel::ConsoleIO;
 using kestrel::SoundOutput;
+
+// Standard error as the program found it, for the last word of a program that
+// ends without the usual shutdown (the sound output and the terminal send
+// standard error elsewhere while they are open).
+int g_errors = STDERR_FILENO;
 
 // The exit code of a game that has been joined, telling first what went wrong
 // when a failure escaped it.
@@ -54,7 +63,13 @@ int play_in_terminal(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
   kestrel::Terminal terminal(io);
   terminal.set_silent(sound == nullptr);
   kestrel::GameThread game(io, [&terminal] { terminal.wake(); });
-  terminal.run(game);
+  if (!terminal.run(game)) {
+    // The terminal went away and the game did not stop: it is stuck where no
+    // close request reaches it, so the program ends without waiting for it.
+    terminal.close();
+    dprintf(g_errors, "kestrel: the terminal went away and the game did not stop\n");
+    _exit(kestrel::kExitFailure);
+  }
   game.join();
   terminal.close();
   sound.reset();
@@ -64,6 +79,12 @@ int play_in_terminal(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
 }  // namespace
 
 int main() {
+  // A write past the file size limit, or into a pipe that nobody reads, fails
+  // and is handled as a failed write instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  if (const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); copy >= 0) g_errors = copy;
+
   ConsoleIO io;
   const bool window = display_available();
   // In a terminal the game plays on silently when no sound device opens, and

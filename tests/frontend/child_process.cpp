@@ -48,6 +48,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::filesystem::path tested_program() {
+  const char* chosen = std::getenv("KESTREL_TEST_PROGRAM");
+  return chosen != nullptr && chosen[0] != '\0' ? chosen : KESTREL_PROGRAM;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const Options& options) {
   std::vector<std::string> arguments = command;
   std::vector<std::string> environment = environment_with(options.environment);

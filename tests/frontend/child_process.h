@@ -11,6 +11,10 @@
 
 namespace kestrel::testing {
 
+// The program the tests drive: the one named by $KESTREL_TEST_PROGRAM (a
+// build of it with run-time checks, say) or else the one built with the tests.
+std::filesystem::path tested_program();
+
 // Changes to the environment a child starts with: a value sets the variable,
 // nothing removes it.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;

@@ -170,6 +170,12 @@ void TmuxSession::resize(int columns, int rows) {
   tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+std::string TmuxSession::display(std::string_view format) {
+  std::string shown = tmux({"display-message", "-p", std::string(format)});
+  if (shown.ends_with('\n')) shown.pop_back();
+  return shown;
+}
+
 PaneCapture TmuxSession::capture() {
   return parse_capture(tmux({"capture-pane", "-p", "-e", "-N"}));
 }

@@ -41,6 +41,8 @@ class TmuxSession {
   // Presses keys by tmux's names ("Enter", "BSpace", "C-c").
   void press(std::string_view key_name);
   void resize(int columns, int rows);
+  // What tmux makes of a format, such as "#{alternate_on}", for the pane.
+  std::string display(std::string_view format);
   PaneCapture capture();
   // Captures until `done` holds or the time is up; gives the last capture.
   PaneCapture wait_for(const std::function<bool(const PaneCapture&)>& done,

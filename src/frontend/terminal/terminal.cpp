@@ -11,15 +11,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "frontend/cp437.h"
 #include "frontend/terminal/keys.h"
+#include "frontend/terminal/signals.h"
+#include "frontend/terminal/terminfo.h"
 
 namespace kestrel {
 
@@ -31,54 +33,10 @@ constexpr auto kSettle = std::chrono::milliseconds(4);
 constexpr auto kFrame = std::chrono::milliseconds(30);
 // How long a lone Escape waits for the rest of an arrow key's sequence.
 constexpr int kEscapeDelayMs = 25;
-
-// The signal handlers' way to the main thread.
-int g_wake_fd = -1;
-volatile std::sig_atomic_t g_close_requested = 0;
-volatile std::sig_atomic_t g_resized = 0;
-
-void write_wake_byte(int fd) {
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
-}
-
-void on_close_signal(int) {
-  g_close_requested = 1;
-  write_wake_byte(g_wake_fd);
-}
-
-void on_resize_signal(int) {
-  g_resized = 1;
-  write_wake_byte(g_wake_fd);
-}
-
-constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-struct SavedSignals {
-  struct sigaction close[std::size(kCloseSignals)];
-  struct sigaction resize;
-};
-SavedSignals g_saved_signals;
-
-void catch_signals() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  action.sa_handler = on_close_signal;
-  for (std::size_t i = 0; i < std::size(kCloseSignals); ++i) {
-    sigaction(kCloseSignals[i], &action, &g_saved_signals.close[i]);
-  }
-  action.sa_handler = on_resize_signal;
-  sigaction(SIGWINCH, &action, &g_saved_signals.resize);
-}
-
-void release_signals() {
-  for (std::size_t i = 0; i < std::size(kCloseSignals); ++i) {
-    sigaction(kCloseSignals[i], &g_saved_signals.close[i], nullptr);
-  }
-  sigaction(SIGWINCH, &g_saved_signals.resize, nullptr);
-}
+// Once the terminal has gone, how long the game has to stop before the
+// program ends without it, and how often to look when waiting fails.
+constexpr auto kGraceWhenGone = std::chrono::milliseconds(500);
+constexpr auto kGoneNap = std::chrono::milliseconds(20);
 
 // The curses library needs a character set that holds the box drawing and
 // accented letters; with no locale set at all, take UTF-8. Only the
@@ -118,7 +76,15 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
 
 Terminal::Terminal(ConsoleIO& io) : io_(io) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    throw std::runtime_error("kestrel needs a terminal (or a display for its window)");
+    throw std::runtime_error("no terminal to play in, and no display for the window");
+  }
+  if (const std::string problem = terminal_type_problem(); !problem.empty()) {
+    throw std::runtime_error(problem);
+  }
+  termios shell_settings{};
+  if (tcgetattr(STDOUT_FILENO, &shell_settings) != 0) {
+    throw std::runtime_error(std::string("cannot read the terminal's settings: ") +
+                             std::strerror(errno));
   }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -126,18 +92,18 @@ Terminal::Terminal(ConsoleIO& io) : io_(io) {
   }
   wake_read_ = pipe_fds[0];
   wake_write_ = pipe_fds[1];
-  g_wake_fd = wake_write_;
   // Before curses starts, so that it leaves these signals to us.
-  catch_signals();
+  terminal_signals::catch_all(wake_write_);
 
   choose_locale();
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    release_signals();
+    terminal_signals::release_all();
     ::close(wake_read_);
     ::close(wake_write_);
     throw std::runtime_error("cannot use this terminal (is TERM set?)");
   }
   open_ = true;
+  terminal_signals::prepare_restore(STDOUT_FILENO, shell_settings, terminal_leaving_text());
   // Nothing that a library prints may land in the middle of the screen.
   saved_stderr_ = dup(STDERR_FILENO);
   const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -163,45 +129,60 @@ Terminal::Terminal(ConsoleIO& io) : io_(io) {
 
 Terminal::~Terminal() {
   close();
+  io_.screen.on_change({});
+  ::close(wake_read_);
+  ::close(wake_write_);
 }
 
 void Terminal::close() {
   if (!open_) return;
   open_ = false;
-  io_.screen.on_change({});
   curs_set(1);
   endwin();
+  terminal_signals::forget_restore();
   if (saved_stderr_ >= 0) {
     dup2(saved_stderr_, STDERR_FILENO);
     ::close(saved_stderr_);
+    saved_stderr_ = -1;
   }
-  release_signals();
-  g_wake_fd = -1;
-  ::close(wake_read_);
-  ::close(wake_write_);
+  terminal_signals::release_all();
 }
 
 void Terminal::wake() {
-  write_wake_byte(wake_write_);
+  const char byte = 1;
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] const auto written = ::write(wake_write_, &byte, 1);
 }
 
 bool Terminal::large_enough() const {
   return LINES >= kRows && COLS >= kColumns;
 }
 
-void Terminal::run(const GameThread& game) {
+void Terminal::drain_wake_pipe() {
+  char bytes[64];
+  while (::read(wake_read_, bytes, sizeof bytes) > 0) {
+  }
+}
+
+bool Terminal::run(const GameThread& game) {
   bool pending = true;  // the first frame
   Clock::time_point changed = Clock::now();
   Clock::time_point last_frame = changed - kFrame;
   while (!game.ended()) {
-    if (g_close_requested) {
-      g_close_requested = 0;
-      io_.keys.request_stop();
+    if (terminal_signals::take_close_request()) io_.keys.request_stop();
+    if (gone_) {
+      // Nothing more to show or read: wait for the game to end, but not for
+      // ever.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up_ - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd wake_fd{wake_read_, POLLIN, 0};
+      if (poll(&wake_fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+        std::this_thread::sleep_for(std::min(left, kGoneNap));
+      }
+      drain_wake_pipe();
+      continue;
     }
-    if (g_resized) {
-      g_resized = 0;
-      resize();
-    }
+    if (terminal_signals::take_resize()) resize();
     if (silent_) {
       std::int16_t dropped[4096];
       while (io_.tune.pull(dropped, std::size(dropped)) > 0) {
@@ -222,23 +203,33 @@ void Terminal::run(const GameThread& game) {
       }
     }
 
-    pollfd fds[2] = {{stdin_open_ ? STDIN_FILENO : -1, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-    if (poll(fds, 2, timeout_ms) < 0) continue;  // a signal: its flag is looked at above
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+    if (poll(fds, 2, timeout_ms) < 0) {
+      // A signal: its flag is looked at above. Anything else leaves nothing
+      // to wait on.
+      if (errno != EINTR) lose_terminal();
+      continue;
+    }
     if (fds[1].revents & POLLIN) {
-      char bytes[64];
-      while (::read(wake_read_, bytes, sizeof bytes) > 0) {
-      }
+      drain_wake_pipe();
       if (!pending) changed = Clock::now();
       pending = true;
     }
-    if (fds[0].revents & POLLIN) {
+    // A terminal that hangs up also reports input, which never comes.
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      lose_terminal();
+    } else if (fds[0].revents & POLLIN) {
       read_keys();
-    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      // The terminal went away: close as a closed window would.
-      stdin_open_ = false;
-      io_.keys.request_stop();
     }
   }
+  return true;
+}
+
+void Terminal::lose_terminal() {
+  // As a closed window would: the game stops at its next step.
+  gone_ = true;
+  give_up_ = Clock::now() + kGraceWhenGone;
+  io_.keys.request_stop();
 }
 
 void Terminal::read_keys() {

@@ -1,0 +1,180 @@
+#include "frontend/terminal/signals.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace kestrel::terminal_signals {
+
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handlers need atomics that never lock");
+
+// The signals whose default is to end the program, taken as the close request.
+// SIGPIPE and SIGXFSZ are not among them: the program ignores both, so that
+// the write that raised them fails and is handled.
+constexpr int kCloseSignals[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU,
+};
+
+// The signals of a crash, or of a program told to crash.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+constexpr int kSignalCount = NSIG;
+
+std::atomic<int> g_wake_fd{-1};
+std::atomic<bool> g_close_requested{false};
+std::atomic<bool> g_resized{false};
+
+// What each caught signal did before, to put back.
+struct sigaction g_before[kSignalCount];
+bool g_caught[kSignalCount];
+
+// What a crash gives back, written before `g_restore_armed` is set.
+struct Restore {
+  int fd = -1;
+  termios settings{};
+  char text[512];
+  std::size_t length = 0;
+};
+Restore g_restore;
+std::atomic<bool> g_restore_armed{false};
+
+void wake_main_thread() {
+  const int fd = g_wake_fd.load();
+  if (fd < 0) return;
+  const char byte = 1;
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+}
+
+void on_close_signal(int) {
+  const int saved_errno = errno;
+  g_close_requested = true;
+  wake_main_thread();
+  errno = saved_errno;
+}
+
+void on_resize_signal(int) {
+  const int saved_errno = errno;
+  g_resized = true;
+  wake_main_thread();
+  errno = saved_errno;
+}
+
+// Only calls that are safe in a signal handler.
+void give_terminal_back() {
+  if (!g_restore_armed.exchange(false)) return;
+  const char* text = g_restore.text;
+  std::size_t left = g_restore.length;
+  while (left > 0) {
+    const ssize_t written = ::write(g_restore.fd, text, left);
+    if (written > 0) {
+      text += written;
+      left -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.settings);
+}
+
+void on_crash_signal(int signal, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
+  give_terminal_back();
+  // A fault goes on to whatever caught it before us (a debugging runtime,
+  // say), with what the processor reported. A signal that was sent, or a
+  // fault nothing else catches, ends the program as it would have without us.
+  const struct sigaction& before = g_before[signal];
+  const bool fault = info != nullptr && info->si_code > 0;
+  if (fault && (before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
+    before.sa_sigaction(signal, info, context);
+  } else if (fault && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(signal);
+  } else {
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    // Blocked until this handler returns, then delivered.
+    raise(signal);
+  }
+  errno = saved_errno;
+}
+
+// Catches `signal` unless it was ignored when the program started.
+void catch_signal(int signal, const struct sigaction& action) {
+  if (sigaction(signal, nullptr, &g_before[signal]) != 0) return;
+  if ((g_before[signal].sa_flags & SA_SIGINFO) == 0 && g_before[signal].sa_handler == SIG_IGN) {
+    return;
+  }
+  g_caught[signal] = sigaction(signal, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+void catch_all(int wake_fd) {
+  g_wake_fd = wake_fd;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = on_close_signal;
+  for (const int signal : kCloseSignals) catch_signal(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catch_signal(signal, action);
+
+  action.sa_handler = on_resize_signal;
+  catch_signal(SIGWINCH, action);
+
+  // On the alternate stack where the thread has one, so that a stack
+  // overflow can still give the terminal back.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  action.sa_sigaction = on_crash_signal;
+  for (const int signal : kCrashSignals) catch_signal(signal, action);
+}
+
+void release_all() {
+  for (int signal = 1; signal < kSignalCount; ++signal) {
+    if (!g_caught[signal]) continue;
+    sigaction(signal, &g_before[signal], nullptr);
+    g_caught[signal] = false;
+  }
+  g_wake_fd = -1;
+}
+
+void prepare_restore(int fd, const termios& settings, std::string_view text) {
+  g_restore_armed = false;
+  g_restore.fd = fd;
+  g_restore.settings = settings;
+  g_restore.length = std::min(text.size(), sizeof g_restore.text);
+  std::memcpy(g_restore.text, text.data(), g_restore.length);
+  g_restore_armed = true;
+}
+
+void forget_restore() {
+  g_restore_armed = false;
+}
+
+bool take_close_request() {
+  return g_close_requested.exchange(false);
+}
+
+bool take_resize() {
+  return g_resized.exchange(false);
+}
+
+}  // namespace kestrel::terminal_signals
