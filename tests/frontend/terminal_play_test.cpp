@@ -2,6 +2,7 @@
 // temporary folder that holds a copy of it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <csignal>
@@ -350,8 +351,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, ::testing::ValuesIn(kSignals),
                          case_name<SignalCase>);
 
 TEST_F(TerminalPlay, AWritePastTheFileSizeLimitFailsAsADiskFull) {
-  start({.setup = "ulimit -f 0;"});
+  start();
   tmux().wait_for_text(kTitle);
+  // Set on the running program: no file of it may grow at all.
+  const rlimit nothing{0, 0};
+  ASSERT_EQ(prlimit(program(), RLIMIT_FSIZE, &nothing, nullptr), 0);
   tmux().type("dee");
   tmux().press("Enter");
   const std::string disk_full = error_box_screen("dee", 61, "Disk full");
