@@ -1,5 +1,6 @@
 #include "frontend/terminal/signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,13 @@ void give_terminal_back() {
     }
   }
   tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.settings);
+  // The other threads run on until the end, which a debugging runtime may
+  // put off while it writes its report: what they draw goes nowhere.
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd >= 0) {
+    dup2(null_fd, g_restore.fd);
+    ::close(null_fd);
+  }
 }
 
 void on_crash_signal(int signal, siginfo_t* info, void* context) {
