@@ -365,8 +365,10 @@ TEST_F(TerminalPlay, AWritePastTheFileSizeLimitFailsAsADiskFull) {
 }
 
 TEST_F(TerminalPlay, EndsSoonWhenTheTerminalGoesAwayWhileTheGameIsStuck) {
-  // Saving the new game opens a file that never opens.
+  // The new game's save files are there already; opening them never ends.
   const fs::path stuck_note = notes() / "stuck";
+  write_file(game_folder() / "eve zqt save a.dat", "");
+  write_file(game_folder() / "eve zqt save b.dat", "");
   start({.setup = "export LD_PRELOAD='" + std::string(KESTREL_STUCK_OPEN) +
                   "' KESTREL_STUCK_NAME='eve zqt save' KESTREL_STUCK_NOTE='" +
                   stuck_note.string() + "';"});
