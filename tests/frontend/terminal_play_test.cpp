@@ -392,6 +392,7 @@ TEST_F(TerminalPlay, EndsSoonWhenTheTerminalGoesAwayWhileTheGameIsStuck) {
   EXPECT_TRUE(!after || after->state == 'Z') << "still running";
   // Waiting, not spinning: well under half a second of processor time.
   EXPECT_LT(last->ticks - before->ticks, sysconf(_SC_CLK_TCK) / 2);
+  EXPECT_EQ(error_output(), "kestrel: the terminal went away and the game did not stop\n");
 }
 
 }  // namespace
