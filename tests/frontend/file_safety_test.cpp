@@ -37,7 +37,7 @@ const std::string kSaveB = "p zqt save b.dat";
 // folder; a second folder beside it stands for the rest of the disk.
 class Programs {
  public:
-  Programs() { fs::copy_file(KESTREL_PROGRAM, folder() / "kestrel"); }
+  Programs() { fs::copy_file(tested_program(), folder() / "kestrel"); }
   ~Programs() {
     tmux({"kill-server"}, false);
     // A program that outlived its terminal must not outlive the test.
