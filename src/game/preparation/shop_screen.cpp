@@ -67,7 +67,7 @@ Step shop_screen(Game& game) {
     if (const CatalogueGood* good = catalogue_good_of_key(st.key)) {
       if (st.gold < good->price)
         return print_and_wait(game, "you can't afford that", 3, Step::ShopScreen);
-      st.gold = static_cast<float>(double{st.gold} - good->price);
+      st.gold = stored_difference(st.gold, good->price);
       st.item_name = good->name;
       st.item_code = good->code;
       st.item_value = good->value;
@@ -78,7 +78,7 @@ Step shop_screen(Game& game) {
     if (st.key == "1" && st.player_status == "con") {
       if (st.gold < kIncensePrice)
         return print_and_wait(game, "sorry you don't have enough gold for me", 5, Step::ShopScreen);
-      st.gold = static_cast<float>(double{st.gold} - kIncensePrice);
+      st.gold = stored_difference(st.gold, kIncensePrice);
       st.shop_incense_lit = 0;
       return Step::ShopScreen;
     }
