@@ -8,11 +8,21 @@ namespace kestrel {
 // double and the only rounding is the one on return.
 
 // A value rounded as a variable stores it.
-constexpr float stored(double value) { return static_cast<float>(value); }
+constexpr float stored(double value) {
+  return static_cast<float>(value);
+}
 
-constexpr float stored_sum(double a, double b) { return stored(a + b); }
-constexpr float stored_sum(double a, double b, double c) { return stored(a + b + c); }
-constexpr float stored_difference(double a, double b) { return stored(a - b); }
-constexpr float stored_quotient(double a, double b) { return stored(a / b); }
+constexpr float stored_sum(double a, double b) {
+  return stored(a + b);
+}
+constexpr float stored_sum(double a, double b, double c) {
+  return stored(a + b + c);
+}
+constexpr float stored_difference(double a, double b) {
+  return stored(a - b);
+}
+constexpr float stored_quotient(double a, double b) {
+  return stored(a / b);
+}
 
 }  // namespace kestrel
