@@ -9,7 +9,7 @@ float roll(Game& game, double n) {
 
 void add_up_to(float& amount, float value, float maximum) {
   const double sum = double{amount} + value;
-  amount = sum > maximum ? maximum : static_cast<float>(sum);
+  amount = sum > maximum ? maximum : stored(sum);
 }
 
 std::string number_piece(float value) {

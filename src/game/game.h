@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "game/state.h"
+#include "game/stored.h"
 
 namespace kestrel {
 

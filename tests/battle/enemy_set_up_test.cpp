@@ -94,7 +94,7 @@ TEST(EnemySetUp, EveryDrawnEnemyLiesInsideItsRanges) {
                  st.enemy_spell_type_code == "xyz" && st.enemy_spell_power == 7 &&
                  st.enemy_spell_cost == 9;
           } else {
-            const int number = entry.has_one_spell() ? 0 : static_cast<int>(st.enemy_spell_roll);
+            const int number = entry.spell_count == 1 ? 0 : static_cast<int>(st.enemy_spell_roll);
             ok = ok && inside(st.enemy_mp, row.mp) && number >= 0 && number < entry.spell_count &&
                  st.enemy_spell_name == entry.spells[number].name &&
                  st.enemy_spell_type_code == entry.spells[number].type_code &&

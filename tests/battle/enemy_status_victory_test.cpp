@@ -151,6 +151,21 @@ TEST(BattleVictory, RewardsByLayerAndAContinueForSevenInARow) {
   }
 }
 
+// Score, score bonus and layer bonus are added up in double and rounded once:
+// from 2^25 on a single steps by 4, so rounding after each addition would
+// give 2^25 + 272 in place of 2^25 + 276.
+TEST(BattleVictory, TheNewScoreIsRoundedOnceWhenStored) {
+  StepRun run(Step::BattleVictory, kBattleOver);
+  GameState& st = run.s.state();
+  new_player(st);
+  meet(st, {"ghost", "gho", 0, 0, 100});
+  st.layer = 1;
+  st.score = 33554432;
+  st.score_bonus = 25;
+  run.s.press("x").run();
+  EXPECT_EQ(st.score, 33554708.0f);
+}
+
 TEST(BattleVictory, BeatingSatanEndsTheGame) {
   StepRun run(Step::BattleVictory, kBattleOver);
   GameState& st = run.s.state();

@@ -8,7 +8,7 @@ Step attack(Game& game) {
   GameState& st = game.st;
   // The refusals have no pause: the turn passes at once.
   if (may_strike(game) && st.enemy_body == "bod") {
-    st.enemy_hp = static_cast<float>(double{st.enemy_hp} - st.player_ap);
+    st.enemy_hp = stored_difference(st.enemy_hp, st.player_ap);
     print_line(game, {kEnemyAttacked});
     game.con.wait_seconds(3);
   }

@@ -14,13 +14,13 @@ constexpr float kSwordLife = 350;  // the swing that reaches it tosses the sword
 Step swing_sword(Game& game, PortalSlot& sword) {
   GameState& st = game.st;
   if (may_strike(game)) {
-    sword.wear = static_cast<float>(double{sword.wear} + 1);
+    sword.wear = stored_sum(sword.wear, 1);
     if (sword.wear == kSwordLife) {
       sword = PortalSlot{};
       print_line(game, {"the sword has gotten dull! it was tossed!"});
     } else {
-      st.weapon_damage = static_cast<float>(double{st.player_ap} + sword.value);
-      st.enemy_hp = static_cast<float>(double{st.enemy_hp} - st.weapon_damage);
+      st.weapon_damage = stored_sum(st.player_ap, sword.value);
+      st.enemy_hp = stored_difference(st.enemy_hp, st.weapon_damage);
       print_line(game, {kEnemyAttacked});
     }
   }

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kEmenyAttacked = "emeny attacked!";
 
 void strike(Game& game, float damage) {
-  game.st.enemy_hp = static_cast<float>(double{game.st.enemy_hp} - damage);
+  game.st.enemy_hp = stored_difference(game.st.enemy_hp, damage);
   print_line(game, {kEmenyAttacked});
 }
 
@@ -25,7 +25,7 @@ Step battle_item_use(Game& game) {
   const std::string& code = st.item_code;
   if (code == "lw") {
     if (may_strike(game)) {
-      st.weapon_damage = static_cast<float>(double{st.player_ap} + st.item_value);
+      st.weapon_damage = stored_sum(st.player_ap, st.item_value);
       strike(game, st.weapon_damage);
     }
   } else if (code == "ew") {
@@ -35,7 +35,7 @@ Step battle_item_use(Game& game) {
     if (st.player_mp < 2) {
       print_line(game, {"not enough magic left to use wand!"});
     } else {
-      st.player_mp = static_cast<float>(double{st.player_mp} - 2);
+      st.player_mp = stored_difference(st.player_mp, 2);
       strike(game, st.player_ap);
     }
   } else if (code == "gk") {

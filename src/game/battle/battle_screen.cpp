@@ -74,7 +74,7 @@ Step battle_screen(Game& game) {
 
   if (st.player_status == "sle") {
     print_line(game, {"player is asleep, he can't fight"});
-    st.player_status_turns = static_cast<float>(double{st.player_status_turns} - 1);
+    st.player_status_turns = stored_difference(st.player_status_turns, 1);
     // Waking up starts the turn again, with no turn of the enemy between.
     if (st.player_status_turns == 0) {
       st.player_status = "";

@@ -47,12 +47,12 @@ Step battle_start(Game& game) {
   // A spell re-choice in a running battle keeps the values of its start.
   if (st.spell_repick == 1) return Step::BattleTurn;
 
-  st.enemy_weak_hp = floor_value(static_cast<float>(double{st.enemy_hp} / 6));
+  st.enemy_weak_hp = floor_value(stored_quotient(st.enemy_hp, 6));
 
   if (st.enemy_hp <= st.player_hp) st.score_bonus = 25;
   for (const ScoreBonusTest& test : kScoreBonusTable) {
     const double quotient = double{st.enemy_hp} / test.divisor;
-    const double compared = test.rounded ? double{static_cast<float>(quotient)} : quotient;
+    const double compared = test.rounded ? stored(quotient) : quotient;
     if (compared > st.player_hp) st.score_bonus = test.bonus;
   }
   return Step::BattleTurn;

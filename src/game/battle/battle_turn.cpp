@@ -14,7 +14,7 @@ bool revive(Game& game) {
   for (const SpellSlot& slot : st.spells) {
     if (slot.type_code != "rev") continue;
     if (slot.cost > st.player_mp) return false;
-    st.player_mp = static_cast<float>(double{st.player_mp} - slot.cost);
+    st.player_mp = stored_difference(st.player_mp, slot.cost);
     st.player_hp = slot.power > st.player_max_hp ? st.player_max_hp : slot.power;
     if (st.player_hp <= 0) return false;
     print_line(game, {"player was near defeat then revived by revive spell!!"});
@@ -37,7 +37,7 @@ Step defeat(Game& game) {
     game.con.wait_seconds(10);
     return Step::HighScoreUpdate;
   }
-  st.continues = static_cast<float>(double{st.continues} - 1);
+  st.continues = stored_difference(st.continues, 1);
   print_line(game, {number_piece(st.continues), "continues left..."});
   game.con.wait_seconds(5);
   return Step::MainScreen;
@@ -50,16 +50,16 @@ Step battle_turn(Game& game) {
   if (st.player_status == "con") {
     st.confusion_roll = roll(game, 3);
     if (st.confusion_roll == 2) {
-      st.player_hp = static_cast<float>(double{st.player_hp} - st.player_ap);
+      st.player_hp = stored_difference(st.player_hp, st.player_ap);
       print_line(game, {"player hurt itself in confusion!"});
       game.con.wait_seconds(3);
     }
-    st.player_status_turns = static_cast<float>(double{st.player_status_turns} - 1);
+    st.player_status_turns = stored_difference(st.player_status_turns, 1);
     if (st.player_status_turns == 0) st.player_status = "";
   }
   if (st.player_status == "poi") {
     // Poison is never counted down: the same loss at every turn start.
-    st.player_hp = static_cast<float>(double{st.player_hp} - st.player_status_turns);
+    st.player_hp = stored_difference(st.player_hp, st.player_status_turns);
     print_line(game, {"player is hurt by poison!"});
     game.con.wait_seconds(3);
   }

@@ -23,7 +23,7 @@ Step final_boss_beaten(Game& game) {
   print_line(game, {"THE END :)"});
   game.con.play_music("accgffdcgcgffaccegg");
   game.con.wait_seconds(12);
-  game.st.score = static_cast<float>(double{game.st.score} + 50000);
+  game.st.score = stored_sum(game.st.score, 50000);
   return Step::HighScoreUpdate;
 }
 
@@ -31,27 +31,27 @@ Step enemy_beaten(Game& game) {
   GameState& st = game.st;
   print_line(game, {"enemy is defeated!"});
   st.gold_roll = roll(game, 18);
-  st.gold = static_cast<float>(double{st.gold} + kGoldByRoll[static_cast<int>(st.gold_roll)]);
+  st.gold = stored_sum(st.gold, kGoldByRoll[static_cast<int>(st.gold_roll)]);
   print_line(game, {"earned some gold!"});
 
   // Any other layer pays no blessings and keeps the layer bonus of the
   // victory before.
   for (int layer = 1; layer <= 4; ++layer) {
     if (st.layer != static_cast<float>(layer)) continue;
-    st.blessings = static_cast<float>(double{st.blessings} + kLayerRewards[layer - 1].blessings);
+    st.blessings = stored_sum(st.blessings, kLayerRewards[layer - 1].blessings);
     st.layer_bonus = kLayerRewards[layer - 1].score;
   }
-  st.score = static_cast<float>(double{st.score} + st.score_bonus + st.layer_bonus);
-  st.score_earned = static_cast<float>(double{st.score_bonus} + st.layer_bonus);
+  st.score = stored_sum(st.score, st.score_bonus, st.layer_bonus);
+  st.score_earned = stored_sum(st.score_bonus, st.layer_bonus);
   print_line(game, {"you earn a score of", number_piece(st.score_earned)});
   print_line(game, {"current score:", number_piece(st.score)});
   print_line(game, {"earned some blessings + !!"});
 
-  st.win_streak = static_cast<float>(double{st.win_streak} + 1);
+  st.win_streak = stored_sum(st.win_streak, 1);
   if (st.win_streak == kStreakForContinue) {
     print_line(game, {"you defeated 7 enemies in a row!"});
     print_line(game, {"you earn a continue! congrats :)"});
-    st.continues = static_cast<float>(double{st.continues} + 1);
+    st.continues = stored_sum(st.continues, 1);
     st.win_streak = 0;
   }
   print_line(game, {"press any key to continue!"});

@@ -42,7 +42,6 @@ struct EnemyKindEntry {
   std::array<LayerRow, 4> layers;  // layers 1 to 4
 
   constexpr bool has_no_spell() const { return spell_count == 0; }
-  constexpr bool has_one_spell() const { return spell_count == 1; }
   constexpr bool has_several_spells() const { return spell_count > 1; }
 };
 

@@ -25,12 +25,12 @@ void cast_effect(Game& game) {
   const std::string& code = st.enemy_spell_type_code;
   if (code == "hea") {
     // No upper limit: the enemy may end with more health than it began with.
-    st.enemy_hp = static_cast<float>(double{st.enemy_hp} + st.enemy_spell_power);
+    st.enemy_hp = stored_sum(st.enemy_hp, st.enemy_spell_power);
     print_line(game, {"enemy is healed"});
     return;
   }
   if (code == "att") {
-    st.player_hp = static_cast<float>(double{st.player_hp} - st.enemy_spell_power);
+    st.player_hp = stored_difference(st.player_hp, st.enemy_spell_power);
     print_line(game, {"player attacked"});
     return;
   }
@@ -44,8 +44,8 @@ void cast_effect(Game& game) {
   if (code == "abs") {
     st.enemy_absorb_amount =
         st.enemy_spell_power > st.player_hp ? st.player_hp : st.enemy_spell_power;
-    st.player_hp = static_cast<float>(double{st.player_hp} - st.enemy_absorb_amount);
-    st.enemy_hp = static_cast<float>(double{st.enemy_hp} + st.enemy_absorb_amount);
+    st.player_hp = stored_difference(st.player_hp, st.enemy_absorb_amount);
+    st.enemy_hp = stored_sum(st.enemy_hp, st.enemy_absorb_amount);
     print_line(game, {"your health has been absorbed!"});
   }
 }
@@ -72,7 +72,7 @@ Step enemy_turn(Game& game) {
   if (st.enemy_status == "sle") {
     print_line(game, {"enemy is asleep, he can't fight"});
     // Only a count that reaches exactly 0 wakes the enemy.
-    st.enemy_status_turns = static_cast<float>(double{st.enemy_status_turns} - 1);
+    st.enemy_status_turns = stored_difference(st.enemy_status_turns, 1);
     if (st.enemy_status_turns == 0) st.enemy_status = "";
     game.con.wait_seconds(3);
     return Step::BattleTurn;
@@ -82,7 +82,7 @@ Step enemy_turn(Game& game) {
   st.enemy_cast_roll = roll(game, 6);
   if (st.enemy_cast_roll != 5) return Step::EnemyAttack;
 
-  st.enemy_mp = static_cast<float>(double{st.enemy_mp} - st.enemy_spell_cost);
+  st.enemy_mp = stored_difference(st.enemy_mp, st.enemy_spell_cost);
   print_line(game, {"enemy casts ", st.enemy_spell_name, " spell"});
   cast_effect(game);
   game.con.wait_seconds(5);

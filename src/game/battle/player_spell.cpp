@@ -37,9 +37,9 @@ Step cast_spell(Game& game, int k) {
       type != "sle") {
     return Step::BattleKeyLoop;
   }
-  st.player_mp = static_cast<float>(double{st.player_mp} - spell.cost);
+  st.player_mp = stored_difference(st.player_mp, spell.cost);
   if (type == "att") {
-    st.enemy_hp = static_cast<float>(double{st.enemy_hp} - spell.power);
+    st.enemy_hp = stored_difference(st.enemy_hp, spell.power);
     print_line(game, {kEnemyAttacked});
   } else if (type == "hea") {
     add_up_to(st.player_hp, spell.power, st.player_max_hp);
@@ -49,7 +49,7 @@ Step cast_spell(Game& game, int k) {
     print_line(game, {"enemy poisoned!"});
   } else if (type == "abs") {
     st.player_absorb_amount = spell.power > st.enemy_hp ? st.enemy_hp : spell.power;
-    st.enemy_hp = static_cast<float>(double{st.enemy_hp} - st.player_absorb_amount);
+    st.enemy_hp = stored_difference(st.enemy_hp, st.player_absorb_amount);
     add_up_to(st.player_hp, st.player_absorb_amount, st.player_max_hp);
     print_line(game, {"enemy health absorbed!"});
   } else if (type == "con") {

@@ -33,7 +33,7 @@ constexpr std::string_view kMenuFoot[] = {
 // brings the shop back.
 void count_shop_rebuild(GameState& st) {
   if (st.shop_demolished != 1) return;
-  st.shop_rebuild_count = static_cast<float>(double{st.shop_rebuild_count} + 1);
+  st.shop_rebuild_count = stored_sum(st.shop_rebuild_count, 1);
   if (st.shop_rebuild_count == 100) {
     st.shop_demolished = 0;
     st.shop_rebuild_count = 0;

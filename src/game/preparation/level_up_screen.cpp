@@ -13,7 +13,7 @@ Step level_up_screen(Game& game) {
     if (!(st.blessings >= row.blessings && st.player_level == row.level_before)) continue;
     print_line(game, {row.message});
     st.player_level = row.level;
-    st.player_max_hp = static_cast<float>(double{st.armor_bonus} + row.max_hp_base);
+    st.player_max_hp = stored_sum(st.armor_bonus, row.max_hp_base);
     st.player_max_mp = row.max_mp;
     st.player_dp = row.dp;
     st.player_ap = row.ap;

@@ -66,7 +66,7 @@ Step suffer(Game& game, const PurchaseMishap& row) {
   print_line(game, {row.message});
   switch (row.mishap) {
     case Mishap::Hurt:
-      st.player_hp = static_cast<float>(double{st.player_hp} - row.amount);
+      st.player_hp = stored_difference(st.player_hp, row.amount);
       break;
     case Mishap::BlowUp:
       st.shop_demolished = 1;
@@ -87,10 +87,10 @@ Step suffer(Game& game, const PurchaseMishap& row) {
 Step put_on_armour(Game& game) {
   GameState& st = game.st;
   st.armor_wear = 0;
-  st.player_max_hp = static_cast<float>(double{st.player_max_hp} - st.armor_bonus);
+  st.player_max_hp = stored_difference(st.player_max_hp, st.armor_bonus);
   st.armor_name = st.item_name;
   st.armor_bonus = st.item_value;
-  st.player_max_hp = static_cast<float>(double{st.player_max_hp} + st.armor_bonus);
+  st.player_max_hp = stored_sum(st.player_max_hp, st.armor_bonus);
   add_up_to(st.player_hp, st.armor_bonus, st.player_max_hp);
   print_line(game, {"you put on ", st.item_name});
   st.item_name.clear();

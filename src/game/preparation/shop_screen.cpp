@@ -1,5 +1,6 @@
 // The shop: the catalogue on screen, the incense and the purchases.
-#include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "game/preparation/item_catalogue.h"
@@ -10,27 +11,47 @@ namespace kestrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> kShopLines{
+// The catalogue in two columns: the first 15 goods on the left, the rest on
+// the right. Each column is a name field, "|", a price field and "=".
+constexpr std::string_view kShopTop[] = {
     "==========shop============================================",
     "item                 |cost  = item               |cost   =",
-    "q - SWORD            |150G  =h - POTION          |300G   =",
-    "w - SUPER SWORD      |500G  =j - SUPER POTION    |1200G  =",
-    "e - ULTRA SWORD      |800G  =k - HYPER POTION    |3000G  =",
-    "r - HYPER SWORD      |1700G =l - FULL POTION     |12000G =",
-    "t - MANGA SWORD      |3000G =z - ANTIDOTE        |100G   =",
-    "y - ARMOR            |500G  =x - ELIXIR          |35G    =",
-    "u - SUPER ARMOR      |1200G =c - ANTI PSYCHOTIC  |250G   =",
-    "i - ULTRA ARMOR      |2000G =v - MAGIC POTION    |1300G  =",
-    "o - MANGA ARMOR      |6000G =b - MANGA POTION    |4000G  =",
-    "p - BOMB             |300G  =n - WITCH POTION    |17000G =",
-    "a - SUPER BOMB       |700G  =m - WAND            |25000G =",
-    "s - MEGA BOMB        |1600G =, - SOUL WATER      |2500G  =",
-    "d - STONE SPEAR      |10G   =                            =",
-    "f - METAL SPEAR      |30G   =                            =",
-    "g - BRAK SPEAR       |70G   =                            =",
+};
+constexpr std::string_view kShopBottom[] = {
     "======press the corresponding letter to buy an item=======",
     "============space - leave store===========================",
 };
+constexpr std::size_t kLeftColumnGoods = 15;
+
+struct ShopColumn {
+  std::size_t name_width;
+  std::size_t price_width;
+};
+constexpr ShopColumn kLeftColumn{21, 6};
+constexpr ShopColumn kRightColumn{20, 7};
+
+// `text` and blanks up to `width`.
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// "q - SWORD            |150G  =": one good in its column, or an empty
+// column for no good.
+std::string shop_entry(const CatalogueGood* good, ShopColumn column) {
+  if (good == nullptr) return std::string(column.name_width + 1 + column.price_width, ' ') + "=";
+  return padded(std::string(1, good->key) + " - " + std::string(good->name), column.name_width) +
+         "|" + padded(std::to_string(static_cast<int>(good->price)) + "G", column.price_width) +
+         "=";
+}
+
+// The line of the shop that shows left-column good `row`.
+std::string shop_line(std::size_t row) {
+  const std::size_t right = kLeftColumnGoods + row;
+  const CatalogueGood* right_good =
+      right < kItemCatalogue.size() ? &kItemCatalogue[right] : nullptr;
+  return shop_entry(&kItemCatalogue[row], kLeftColumn) + shop_entry(right_good, kRightColumn);
+}
 
 constexpr float kIncensePrice = 3000;
 
@@ -47,7 +68,9 @@ void draw_shop(Game& game) {
     game.con.set_colour(static_cast<int>(st.shop_fg_color), static_cast<int>(st.shop_bg_color));
   }
   game.con.clear_screen();
-  for (std::string_view line : kShopLines) print_line(game, {line});
+  for (std::string_view line : kShopTop) print_line(game, {line});
+  for (std::size_t row = 0; row < kLeftColumnGoods; ++row) print_line(game, {shop_line(row)});
+  for (std::string_view line : kShopBottom) print_line(game, {line});
   if (incense_confuses(st)) {
     print_line(game, {"Confusion conteracts with incense at store! be careful!"});
     print_line(game, {"1 - pay 3000G to put out insense"});
@@ -67,7 +90,7 @@ Step shop_screen(Game& game) {
     if (const CatalogueGood* good = catalogue_good_of_key(st.key)) {
       if (st.gold < good->price)
         return print_and_wait(game, "you can't afford that", 3, Step::ShopScreen);
-      st.gold = static_cast<float>(double{st.gold} - good->price);
+      st.gold = stored_difference(st.gold, good->price);
       st.item_name = good->name;
       st.item_code = good->code;
       st.item_value = good->value;
@@ -78,7 +101,7 @@ Step shop_screen(Game& game) {
     if (st.key == "1" && st.player_status == "con") {
       if (st.gold < kIncensePrice)
         return print_and_wait(game, "sorry you don't have enough gold for me", 5, Step::ShopScreen);
-      st.gold = static_cast<float>(double{st.gold} - kIncensePrice);
+      st.gold = stored_difference(st.gold, kIncensePrice);
       st.shop_incense_lit = 0;
       return Step::ShopScreen;
     }

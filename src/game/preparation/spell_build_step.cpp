@@ -134,9 +134,8 @@ Step spell_build_step(Game& game) {
   st.new_spell_power_surcharge = power_surcharge(rule, st.new_spell_power);
   st.new_spell_cost_roll = roll(game, 4);
   st.new_spell_random_surcharge = kRandomSurcharges[static_cast<int>(st.new_spell_cost_roll)];
-  st.new_spell_cost =
-      static_cast<float>(double{st.new_spell_base_cost} + st.new_spell_power_surcharge +
-                         st.new_spell_random_surcharge);
+  st.new_spell_cost = stored_sum(st.new_spell_base_cost, st.new_spell_power_surcharge,
+                                 st.new_spell_random_surcharge);
 
   name_spell(game);
   return choose_position(game);

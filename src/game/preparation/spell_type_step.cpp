@@ -14,22 +14,11 @@ struct SpellType {
   float base_cost;
 };
 
-// In the order the key loop tests them.
+// In the order of the menu, which the key loop tests them in too.
 constexpr SpellType kSpellTypes[] = {
     {"1", "hea", "healing", 10},   {"2", "rev", "reviving", 75},  {"3", "att", "attacking", 25},
     {"4", "poi", "poisoning", 35}, {"5", "abs", "absorbing", 35}, {"6", "sle", "put to sleep", 25},
     {"7", "con", "confusing", 50},
-};
-
-constexpr std::string_view kMenu[] = {
-    "====choose type=============",
-    "1 - healing",
-    "2 - reviving",
-    "3 - attacking",
-    "4 - poisoning",
-    "5 - absorbing",
-    "6 - put to sleep",
-    "7 - confusing",
 };
 
 }  // namespace
@@ -37,7 +26,8 @@ constexpr std::string_view kMenu[] = {
 Step spell_type_step(Game& game) {
   GameState& st = game.st;
   game.con.clear_screen();
-  for (std::string_view line : kMenu) print_line(game, {line});
+  print_line(game, {"====choose type============="});
+  for (const SpellType& type : kSpellTypes) print_line(game, {type.key, " - ", type.name});
   // The chosen type sits in the ruler; with none chosen yet the ruler closes up.
   print_line(game, {"===", st.new_spell_type_name, "============="});
   print_line(game, {"----------------------------"});
