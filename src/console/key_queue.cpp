@@ -5,28 +5,30 @@ namespace kestrel {
 bool KeyQueue::press(std::string key) {
   std::lock_guard lock(mutex_);
   ++presses_;
-  const bool queued = keys_.size() < kCapacity;
-  if (queued) keys_.push_back(std::move(key));
+  std::deque<std::string>& keys = queue();
+  const bool queued = keys.size() < kCapacity;
+  if (queued) keys.push_back(std::move(key));
   changed_.notify_all();
   return queued;
 }
 
 std::string KeyQueue::poll() {
   std::lock_guard lock(mutex_);
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
+  std::deque<std::string>& keys = queue();
+  if (keys.empty()) return {};
+  std::string key = std::move(keys.front());
+  keys.pop_front();
   return key;
 }
 
 bool KeyQueue::empty() const {
   std::lock_guard lock(mutex_);
-  return keys_.empty();
+  return queue().empty();
 }
 
 std::size_t KeyQueue::size() const {
   std::lock_guard lock(mutex_);
-  return keys_.size();
+  return queue().size();
 }
 
 std::uint64_t KeyQueue::presses() const {
@@ -42,12 +44,26 @@ bool KeyQueue::wait_press(std::uint64_t presses_seen, Clock::time_point deadline
 
 void KeyQueue::wait_queued(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return stop_ || !keys_.empty(); });
+  changed_.wait_until(lock, deadline, [&] { return stop_ || !queue().empty(); });
 }
 
 void KeyQueue::sleep_until(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [&] { return stop_; });
+}
+
+void KeyQueue::open_dialog() {
+  std::lock_guard lock(mutex_);
+  dialog_keys_.clear();
+  dialog_open_ = true;
+}
+
+void KeyQueue::close_dialog() {
+  std::lock_guard lock(mutex_);
+  dialog_keys_.clear();
+  dialog_open_ = false;
+  // A wait for the game's keys may find some again.
+  changed_.notify_all();
 }
 
 void KeyQueue::request_stop() {

@@ -18,6 +18,10 @@ inline std::string extended_key(unsigned char scan_code) {
 // The keyboard queue shared by a front end (which presses keys) and the game
 // thread (which takes them). It also carries the stop request, so that a stop
 // wakes every wait at once.
+//
+// While a dialog is open (the error box), presses go to a queue of the
+// dialog's own, which `poll`, `empty`, `size` and `wait_queued` then read; the
+// keys queued for the game wait untouched until the dialog closes.
 class KeyQueue {
  public:
   static constexpr std::size_t kCapacity = 15;
@@ -40,13 +44,23 @@ class KeyQueue {
   // Blocks for the given time unless a stop is requested.
   void sleep_until(Clock::time_point deadline);
 
+  // Opens a dialog with an empty queue of its own; closing it throws away the
+  // dialog's keys left unread and gives the game's queue back.
+  void open_dialog();
+  void close_dialog();
+
   void request_stop();
   bool stop_requested() const;
 
  private:
+  std::deque<std::string>& queue() { return dialog_open_ ? dialog_keys_ : keys_; }
+  const std::deque<std::string>& queue() const { return dialog_open_ ? dialog_keys_ : keys_; }
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> keys_;
+  std::deque<std::string> dialog_keys_;
+  bool dialog_open_ = false;
   std::uint64_t presses_ = 0;
   bool stop_ = false;
 };

@@ -76,6 +76,15 @@ BoxAnswer error_box_answer(std::string_view key) {
 
 bool RealTimeHost::error_box(ConsoleIO& io, int number, std::string_view message) {
   const TextScreen saved = io.screen.snapshot();
+  // The box answers only keys pressed while it shows; the keys typed ahead
+  // for the game stay queued for the game.
+  struct Dialog {
+    KeyQueue& keys;
+    explicit Dialog(KeyQueue& k) : keys(k) { keys.open_dialog(); }
+    ~Dialog() { keys.close_dialog(); }
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+  } dialog(io.keys);
   io.screen.edit([&](TextScreen& s) { draw_error_box(s, number, message); });
   BoxAnswer answer = BoxAnswer::None;
   while (answer == BoxAnswer::None && !io.keys.stop_requested()) {

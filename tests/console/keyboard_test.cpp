@@ -24,6 +24,25 @@ TEST(KeyQueue, HoldsFifteenKeysOldestFirst) {
   EXPECT_EQ(keys.poll(), "");
 }
 
+TEST(KeyQueue, ADialogHasAQueueOfItsOwnAndGivesTheGamesKeysBack) {
+  KeyQueue keys;
+  std::string typed_ahead;
+  for (int i = 0; i < 15; ++i) typed_ahead += static_cast<char>('a' + i);
+  for (char c : typed_ahead) keys.press(std::string(1, c));
+  keys.open_dialog();
+  // The game's full queue does not keep keys from the dialog.
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(keys.press("y"));
+  EXPECT_EQ(keys.presses(), 16u);
+  EXPECT_EQ(keys.poll(), "y");
+  EXPECT_EQ(keys.poll(), "");
+  keys.press("z");  // left unread when the dialog closes
+  keys.close_dialog();
+  std::string after;
+  for (std::string k = keys.poll(); !k.empty(); k = keys.poll()) after += k;
+  EXPECT_EQ(after, typed_ahead);
+}
+
 TEST(PollKey, GivesOneKeyAtATimeAndTheEmptyTextWhenNone) {
   std::vector<std::string> got;
   Session s([&](Game& g) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include "console/console.h"
@@ -45,15 +46,24 @@ TEST(RealTimeHost, AStopEndsAWaitForAKey) {
   EXPECT_EQ(waited.get(), 0);
 }
 
+// Opens the error box on its own thread and returns once it shows (or has
+// already been answered).
+std::future<bool> show_error_box(RealConsole& c, int number, std::string_view message) {
+  const TextScreen before = c.io.screen.snapshot();
+  auto answered = std::async(std::launch::async,
+                             [&c, number, message] { return c.host.error_box(c.io, number, message); });
+  for (int i = 0; i < 10000 && c.io.screen.snapshot() == before &&
+                  answered.wait_for(1ms) == std::future_status::timeout;
+       ++i) {
+  }
+  return answered;
+}
+
 TEST(RealTimeHost, TheErrorBoxIsDrawnOverTheScreenAndTakenAwayAfterYes) {
   RealConsole c;
   c.con.print_text("the game's own screen", true);
   const TextScreen before = c.io.screen.snapshot();
-  auto answered = std::async(std::launch::async,
-                             [&] { return c.host.error_box(c.io, 62, "Input past end of file"); });
-  // Wait for the box to appear.
-  for (int i = 0; i < 1000 && c.io.screen.snapshot() == before; ++i)
-    std::this_thread::sleep_for(1ms);
+  auto answered = show_error_box(c, 62, "Input past end of file");
   const TextScreen shown = c.io.screen.snapshot();
   EXPECT_NE(shown.row_text(10).find("Unhandled Error #62"), std::string::npos);
   EXPECT_NE(shown.row_text(11).find("Input past end of file"), std::string::npos);
@@ -62,6 +72,36 @@ TEST(RealTimeHost, TheErrorBoxIsDrawnOverTheScreenAndTakenAwayAfterYes) {
   ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(answered.get());
   EXPECT_EQ(c.io.screen.snapshot(), before);
+}
+
+TEST(RealTimeHost, TheErrorBoxTakesOnlyKeysPressedWhileItShows) {
+  struct Case {
+    const char* answer_key;
+    bool answer;
+  };
+  for (const Case& k : {Case{"n", false}, Case{"y", true}}) {
+    SCOPED_TRACE(k.answer_key);
+    RealConsole c;
+    // Typed ahead for the game, an answer among them.
+    for (const char* key : {"x", "n", "5"}) c.io.keys.press(key);
+    auto answered = show_error_box(c, 53, "File not found");
+    EXPECT_EQ(answered.wait_for(50ms), std::future_status::timeout);
+    EXPECT_NE(c.io.screen.snapshot().row_text(10).find("Unhandled Error #53"), std::string::npos);
+    // Keys pressed at the box are the box's, answers or not.
+    c.io.keys.press("5");
+    c.io.keys.press(k.answer_key);
+    ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(answered.get(), k.answer);
+    // The game finds its own keys again, in order, and nothing else.
+    for (const char* key : {"x", "n", "5", ""}) EXPECT_EQ(c.io.keys.poll(), key);
+  }
+}
+
+TEST(RealTimeHost, AStopEndsTheErrorBoxAtOnce) {
+  RealConsole c;
+  auto answered = show_error_box(c, 62, "Input past end of file");
+  c.io.keys.request_stop();
+  ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
 }
 
 TEST(RealTimeHost, BoxAnswers) {
