@@ -112,6 +112,13 @@ class WindowedGame {
     const auto found = run_to_end({"xdotool", "search", "--sync", "--name", "^kestrel$"},
                                   {{"DISPLAY", display_.name()}});
     window_ = found.output.substr(0, found.output.find('\n'));
+    // A key of its own for each letter beyond ASCII that a test types:
+    // xdotool would otherwise lend one a spare key only for the moment of its
+    // press, and a busy game that looks the key up later finds nothing. Done
+    // while the game is connected, since the display forgets its key map when
+    // its last client leaves.
+    const auto mapped = run_to_end({KESTREL_MAP_KEYSYMS, "eacute"}, {{"DISPLAY", display_.name()}});
+    EXPECT_EQ(mapped.exit_code, 0) << mapped.output;
   }
 
   // Waits until the window shows one of `frames`.
