@@ -1,10 +1,13 @@
 // The sound output through OpenAL Soft: a tune recorded by its wave writer,
-// and what happens when no sound device opens.
+// a device that rests between tunes, one that goes away, and what happens
+// when no sound device opens.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,95 @@ TEST(Sound, ATuneRecordedByTheWaveWriterKeepsEachNotesPitchAndLength) {
   }
 }
 
+// What the sound probe reported: for each `rest`, whether the device rested
+// and how many threads the sound library had; for each tune, how long it
+// took, the most threads the library had while it played and how often the
+// feeder woke.
+struct ProbeReport {
+  struct Rest {
+    bool resting;
+    int threads;
+  };
+  struct Tune {
+    double seconds;
+    int threads;
+    long wakes;
+  };
+  std::vector<Rest> rests;
+  std::vector<Tune> tunes;
+  bool lost = false;
+};
+
+ProbeReport read_report(const std::string& output) {
+  ProbeReport report;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    char state[16] = {};
+    ProbeReport::Rest rest{};
+    ProbeReport::Tune tune{};
+    if (std::sscanf(line.c_str(), "rest: %15[a-z], library threads %d", state, &rest.threads) ==
+        2) {
+      rest.resting = std::string(state) == "resting";
+      report.rests.push_back(rest);
+    } else if (std::sscanf(line.c_str(),
+                           "tune %*s %lf seconds, library threads up to %d, feeder woke %ld",
+                           &tune.seconds, &tune.threads, &tune.wakes) == 3) {
+      report.tunes.push_back(tune);
+    } else if (line == "lost") {
+      report.lost = true;
+    }
+  }
+  return report;
+}
+
+double tune_seconds(const std::string& notes) {
+  return static_cast<double>(notes.size() * kNoteFrames) / kSampleRate;
+}
+
+// OpenAL Soft's null device mixes as a real one does, into nothing.
+TEST(Sound, TheDeviceRestsWhileNoTunePlaysAndWakesForTheWholeOfTheNext) {
+  const std::string first = "cde", second = "gab";
+  const auto played = run_to_end({KESTREL_SOUND_PROBE, "rest", first, "rest", second, "rest"},
+                                 {{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}});
+  ASSERT_EQ(played.exit_code, 0) << played.output;
+  const ProbeReport report = read_report(played.output);
+  ASSERT_EQ(report.rests.size(), 3u) << played.output;
+  ASSERT_EQ(report.tunes.size(), 2u) << played.output;
+  const int resting_threads = report.rests[0].threads;
+  for (const ProbeReport::Rest& rest : report.rests) {
+    EXPECT_TRUE(rest.resting) << played.output;
+    EXPECT_EQ(rest.threads, resting_threads) << played.output;
+  }
+  // The mixing thread is there only while a tune plays, and each tune plays
+  // for its whole length, without a gap.
+  for (const ProbeReport::Tune& tune : report.tunes) {
+    EXPECT_GT(tune.threads, resting_threads) << played.output;
+    EXPECT_GE(tune.seconds, tune_seconds(first) - 0.01) << played.output;
+    EXPECT_LT(tune.seconds, tune_seconds(first) + 1.0) << played.output;
+  }
+}
+
+TEST(Sound, ALostDeviceLeavesTheGameSilentAndTheFeederAsleep) {
+  TempFolder folder;
+  // The wave writer fails to write past 100000 bytes, half a second into the
+  // first tune, and loses its device.
+  const std::string tune = "cdefgabcdefgab";
+  const auto played =
+      run_to_end({KESTREL_SOUND_PROBE, "limit=100000", tune, tune},
+                 recording_to(folder.path(), folder.path() / "tune.wav"));
+  ASSERT_EQ(played.exit_code, 0) << played.output;
+  EXPECT_NE(played.output.find("kestrel: the sound device went away; the game goes on without sound"),
+            std::string::npos)
+      << played.output;
+  const ProbeReport report = read_report(played.output);
+  EXPECT_TRUE(report.lost) << played.output;
+  ASSERT_EQ(report.tunes.size(), 2u) << played.output;
+  // Tunes go nowhere at once: the feeder wakes for one and sleeps again.
+  EXPECT_LT(report.tunes[0].seconds, tune_seconds(tune) / 2) << played.output;
+  EXPECT_LT(report.tunes[1].seconds, 1.0) << played.output;
+  EXPECT_LE(report.tunes[1].wakes, 3) << played.output;
+}
+
 // A wave writer that cannot open its file is a sound device that cannot open.
 EnvironmentChanges no_sound_device(const TempFolder& folder) {
   return recording_to(folder.path(), folder.path() / "missing" / "tune.wav");
@@ -147,7 +239,7 @@ TEST(Sound, AQuietOutputLetsNothingTheSoundLibraryPrintsThrough) {
   const auto loud = run_to_end({KESTREL_SOUND_PROBE, "a"}, no_sound_device(folder));
   EXPECT_EQ(loud.exit_code, kExitNoSoundDevice);
   EXPECT_NE(loud.output, "");
-  const auto quiet = run_to_end({KESTREL_SOUND_PROBE, "a", "quiet"}, no_sound_device(folder));
+  const auto quiet = run_to_end({KESTREL_SOUND_PROBE, "quiet", "a"}, no_sound_device(folder));
   EXPECT_EQ(quiet.exit_code, kExitNoSoundDevice);
   EXPECT_EQ(quiet.output, "");
 }

@@ -4,11 +4,13 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace kestrel {
@@ -56,6 +58,19 @@ struct SoundOutput::Device {
   ALCcontext* context = nullptr;
   ALuint source = 0;
   std::array<ALuint, kBuffers> buffers{};
+  // Where the library has them: resting the device and waking it, and asking
+  // whether it is still there. Without them the device mixes all the time
+  // and a lost one shows only through failing calls.
+  LPALCDEVICEPAUSESOFT pause = nullptr;
+  LPALCDEVICERESUMESOFT resume = nullptr;
+  bool tells_disconnect = false;
+
+  bool connected() const {
+    if (!tells_disconnect) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+  }
 
   ~Device() {
     if (context != nullptr) {
@@ -93,6 +108,19 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
   if (alIsExtensionPresent("AL_SOFT_direct_channels")) {
     alSourcei(device->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
   }
+  ALCdevice* const opened = device->device;
+  // OpenAL Soft's wave writer (a file, not a device) writes over its own
+  // header when it is paused and resumed: it never rests.
+  const ALCchar* name = alcGetString(opened, ALC_ALL_DEVICES_SPECIFIER);
+  const bool wave_writer = name != nullptr && std::string_view(name) == "Wave File Writer";
+  if (!wave_writer && alcIsExtensionPresent(opened, "ALC_SOFT_pause_device")) {
+    device->pause =
+        reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(opened, "alcDevicePauseSOFT"));
+    device->resume =
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(opened, "alcDeviceResumeSOFT"));
+    if (device->pause == nullptr || device->resume == nullptr) device->pause = nullptr;
+  }
+  device->tells_disconnect = alcIsExtensionPresent(opened, "ALC_EXT_disconnect") == ALC_TRUE;
   result = SoundOpen::Ok;
   return std::unique_ptr<SoundOutput>(new SoundOutput(tune, std::move(device)));
 }
@@ -100,6 +128,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
 SoundOutput::SoundOutput(TuneStream& tune, std::unique_ptr<Device> device)
     : tune_(tune), device_(std::move(device)) {
   feeder_ = std::thread([this] { feed(); });
+  pthread_setname_np(feeder_.native_handle(), "kestrel sound");
 }
 
 SoundOutput::~SoundOutput() {
@@ -108,12 +137,43 @@ SoundOutput::~SoundOutput() {
   device_.reset();
 }
 
+void SoundOutput::rest(bool on) {
+  if (device_->pause == nullptr || resting_ == on) return;
+  if (on) {
+    device_->pause(device_->device);
+  } else {
+    device_->resume(device_->device);
+  }
+  resting_ = on;
+}
+
+void SoundOutput::go_silent(const char* why) {
+  std::fprintf(stderr, "kestrel: %s; the game goes on without sound\n", why);
+  lost_ = true;
+  alSourceStop(device_->source);
+  alSourcei(device_->source, AL_BUFFER, 0);
+  rest(true);
+}
+
 void SoundOutput::feed() {
   const ALuint source = device_->source;
   std::vector<ALuint> unused(device_->buffers.begin(), device_->buffers.end());
   std::vector<std::int16_t> chunk(kBufferFrames * kChannels);
 
+  // Nothing has played yet, so nothing can be cut short.
+  if (alGetError() != AL_NO_ERROR) go_silent("the sound library failed to make its source");
+  if (!lost_) rest(true);
+
   while (!tune_.closed()) {
+    if (lost_) {
+      // Tunes still come; they go nowhere, and nothing piles up.
+      while (tune_.pull(chunk.data(), chunk.size()) > 0) {
+      }
+      idle_ = true;
+      tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+      continue;
+    }
+
     ALint played = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
     for (; played > 0; --played) {
@@ -138,10 +198,32 @@ void SoundOutput::feed() {
       ALint state = AL_STOPPED;
       alGetSourcei(source, AL_SOURCE_STATE, &state);
       if (state != AL_PLAYING) alSourcePlay(source);
+      // The source is queued and playing before the device wakes, so the
+      // tune starts with its first sample.
+      rest(false);
+    }
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+      char why[80];
+      std::snprintf(why, sizeof why, "the sound library failed to play (error 0x%x)",
+                    static_cast<unsigned>(error));
+      go_silent(why);
+      continue;
+    }
+    if (!device_->connected()) {
+      go_silent("the sound device went away");
+      continue;
+    }
+
+    if (playing) {
       tune_.wait_for_close(TuneStream::Clock::now() + kRefillPeriod);
     } else {
       idle_ = true;
-      tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+      if (device_->pause != nullptr && !resting_) {
+        tune_.wait_for_samples(TuneStream::Clock::now() + kSoundRestAfter);
+        if (tune_.queued() == 0) rest(true);
+      } else {
+        tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+      }
     }
   }
 }

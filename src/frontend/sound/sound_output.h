@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -14,10 +15,19 @@ inline constexpr int kExitNoSoundContext = 222;
 
 enum class SoundOpen { Ok, NoDevice, NoContext };
 
+// How long the device goes on mixing after a tune ends before it rests: the
+// end of the tune may still be on its way through the device's own buffers.
+inline constexpr auto kSoundRestAfter = std::chrono::milliseconds(500);
+
 // The tunes on the default sound device through OpenAL Soft: one context, and
 // one source streaming 16-bit stereo at 44100 Hz through four queued buffers,
-// fed from the tune stream by a thread of its own. That thread sleeps while no
-// tune plays.
+// fed from the tune stream by a thread of its own ("kestrel sound"). That
+// thread sleeps while no tune plays, and the device rests (it mixes nothing)
+// from a moment after a tune ends until the next one comes.
+//
+// A device that goes away (unplugged headphones) or a buffer the library
+// fails to take leaves the game silent: from then on the thread drops the
+// tunes it is given and sleeps in between. The game never waits for it.
 class SoundOutput {
  public:
   // Opens the default device and starts feeding it from `tune`. `result` says
@@ -33,16 +43,24 @@ class SoundOutput {
   // True while nothing is queued to play: the stream is empty and every
   // buffer has been played.
   bool idle() const { return idle_; }
+  // True while the device rests: nothing has played for a while.
+  bool resting() const { return resting_; }
+  // True once the device has gone away or failed: the game goes on silent.
+  bool lost() const { return lost_; }
 
   struct Device;
 
  private:
   SoundOutput(TuneStream& tune, std::unique_ptr<Device> device);
   void feed();
+  void rest(bool on);
+  void go_silent(const char* why);
 
   TuneStream& tune_;
   std::unique_ptr<Device> device_;
   std::atomic<bool> idle_{true};
+  std::atomic<bool> resting_{false};
+  std::atomic<bool> lost_{false};
   std::thread feeder_;
 };
 
