@@ -6,6 +6,13 @@
 #include <GL/freeglut.h>
 // clang-format on
 
+#include <GL/glx.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -21,12 +28,17 @@ namespace kestrel {
 
 namespace {
 
-// About 60 looks at the screen a second while it changes or keys come, a
-// redraw only when it changed; after a quiet second, 20 looks a second, so
-// that a screen left alone costs next to nothing.
-constexpr unsigned kBusyTickMilliseconds = 16;
-constexpr unsigned kQuietTickMilliseconds = 50;
-constexpr auto kQuietAfter = std::chrono::seconds(1);
+using Clock = std::chrono::steady_clock;
+
+// The window sleeps until a key, a change of the screen or the cursor's next
+// blink wakes it, and redraws at most about 60 times a second, so that a
+// screen left alone costs next to nothing.
+constexpr auto kFrame = std::chrono::milliseconds(16);
+// For a second after a key, the window also looks whether the game has ended
+// about 60 times a second; otherwise once a second, for a game that ends by
+// itself with no key and no change.
+constexpr auto kAfterKey = std::chrono::seconds(1);
+constexpr auto kQuietLook = std::chrono::seconds(1);
 // The cursor is lit and dark by turns for this long.
 constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(267);
 
@@ -40,12 +52,16 @@ struct WindowState {
   bool shown_lit = false;
   bool drawn = false;
   bool cursor_shown = false;
-  std::chrono::steady_clock::time_point last_activity;
-  // Only the newest timer goes on ticking, so that a key can start a busy
-  // tick at once without a second one running beside the quiet one.
-  int timer = 0;
+  Clock::time_point last_key;
+  // No redraw before this.
+  Clock::time_point next_frame;
+  bool closed = false;
   // The frame bottom row first, as OpenGL draws pixels.
   std::vector<std::uint8_t> pixels;
+  // Written to wake the window's loop from the game thread: once for all
+  // the changes of the screen since the loop last looked at it.
+  int wake_read = -1, wake_write = -1;
+  std::atomic<bool> changed{false};
 };
 
 WindowState state;
@@ -62,8 +78,13 @@ void on_glut_error(const char* format, va_list args) {
 }
 
 bool cursor_lit_now() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  const auto since = Clock::now().time_since_epoch();
   return (since / kBlinkHalfPeriod) % 2 == 0;
+}
+
+Clock::time_point next_blink() {
+  const auto since = Clock::now().time_since_epoch();
+  return Clock::time_point((since / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
 }
 
 void build_frame(const TextScreen& screen, bool lit) {
@@ -91,40 +112,51 @@ void reshape(int width, int height) {
   glViewport(0, 0, width, height);
 }
 
-void schedule_tick(unsigned milliseconds);
-
-void tick(int timer) {
-  if (timer != state.timer) return;
-  if (state.finished && state.finished()) {
-    glutLeaveMainLoop();
-    return;
-  }
+// Builds the frame again when the screen or the cursor's blink changed since
+// it was drawn, and asks for a redraw; true when it did.
+bool look() {
+  state.changed = false;
   const std::uint64_t version = state.io->screen.version();
   const bool lit = cursor_lit_now();
-  if (!state.drawn || version != state.shown_version ||
-      (state.cursor_shown && lit != state.shown_lit)) {
-    const TextScreen screen = state.io->screen.snapshot();
-    state.cursor_shown = screen.cursor_shown();
-    build_frame(screen, lit);
-    state.shown_version = version;
-    state.shown_lit = lit;
-    state.drawn = true;
-    state.last_activity = std::chrono::steady_clock::now();
-    glutPostRedisplay();
+  if (state.drawn && version == state.shown_version &&
+      !(state.cursor_shown && lit != state.shown_lit)) {
+    return false;
   }
-  const bool busy = std::chrono::steady_clock::now() - state.last_activity < kQuietAfter;
-  schedule_tick(busy ? kBusyTickMilliseconds : kQuietTickMilliseconds);
+  const TextScreen screen = state.io->screen.snapshot();
+  state.cursor_shown = screen.cursor_shown();
+  build_frame(screen, lit);
+  state.shown_version = version;
+  state.shown_lit = lit;
+  state.drawn = true;
+  glutPostRedisplay();
+  return true;
 }
 
-void schedule_tick(unsigned milliseconds) {
-  glutTimerFunc(milliseconds, tick, ++state.timer);
+// Sleeps until an event comes from the display, the deadline passes or,
+// when `for_changes`, the screen changes.
+void sleep_until(Display* display, Clock::time_point deadline, bool for_changes) {
+  // Events the display library has already read wait in its queue, not on
+  // the connection.
+  if (XPending(display) > 0) return;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {state.wake_read, POLLIN, 0}};
+  poll(fds, for_changes ? 2 : 1, static_cast<int>(left.count()));
+  char drained[64];
+  while (read(state.wake_read, drained, sizeof drained) > 0) {
+  }
 }
 
-// A key wakes the ticks up, so that what it changes shows at once.
+// On the game thread, after each change of the screen.
+void screen_changed() {
+  if (state.changed.exchange(true)) return;
+  const char byte = 0;
+  // A full pipe wakes the loop all the same.
+  [[maybe_unused]] const ssize_t written = write(state.wake_write, &byte, 1);
+}
+
 void key_came() {
-  const bool was_quiet = std::chrono::steady_clock::now() - state.last_activity >= kQuietAfter;
-  state.last_activity = std::chrono::steady_clock::now();
-  if (was_quiet) schedule_tick(kBusyTickMilliseconds);
+  state.last_key = Clock::now();
 }
 
 void press(const std::string& key) {
@@ -147,6 +179,7 @@ void special(int key, int, int) {
 
 void close() {
   state.io->keys.request_stop();
+  state.closed = true;
 }
 
 }  // namespace
@@ -179,12 +212,40 @@ void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> can
   glutKeyboardFunc(keyboard);
   glutSpecialFunc(special);
   glutCloseFunc(close);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) give_up("cannot make a pipe");
+  state.wake_read = fds[0];
+  state.wake_write = fds[1];
+  // Set before the game thread starts; it stays, since the game may still
+  // write to the screen after the window's loop has ended.
+  io.screen.on_change(screen_changed);
 }
 
 void run_window(std::function<bool()> finished) {
   state.finished = std::move(finished);
-  schedule_tick(0);
-  glutMainLoop();
+  Display* const display = glXGetCurrentDisplay();
+  if (display == nullptr) give_up("no display to wait on");
+  for (;;) {
+    // Keys, the close button, and the redraw that look() asked for.
+    glutMainLoopEvent();
+    if (state.closed || state.finished()) break;
+    const Clock::time_point now = Clock::now();
+    if (now < state.next_frame) {
+      // Changes wait for the next frame; keys and the close button do not.
+      sleep_until(display, state.next_frame, false);
+      continue;
+    }
+    if (look()) {
+      state.next_frame = now + kFrame;
+      continue;
+    }
+    Clock::time_point deadline = now + (now - state.last_key < kAfterKey ? kFrame : kQuietLook);
+    if (state.cursor_shown) deadline = std::min(deadline, next_blink());
+    sleep_until(display, deadline, true);
+  }
+  // The window goes now, while the console it stops on closing still lives.
+  glutExit();
 }
 
 }  // namespace kestrel

@@ -15,8 +15,9 @@ namespace kestrel {
 // fails later, `cannot_go_on` runs with the reason; it must end the program.
 void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> cannot_go_on);
 
-// Shows the screen and takes keys until `finished()` turns true (looked at
-// about 60 times a second) or the window is closed.
+// Shows the screen and takes keys until `finished()` turns true or the window
+// is closed. `finished()` is looked at about 60 times a second for a second
+// after each key, and once a second otherwise.
 void run_window(std::function<bool()> finished);
 
 }  // namespace kestrel
