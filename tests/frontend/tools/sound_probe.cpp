@@ -10,7 +10,7 @@
 //                 feeder woke W times"
 // Last it prints "lost" when the output has lost its device.
 // The library's threads are the process's threads but this one and the
-// feeder; the feeder's wakes are its context switches.
+// feeder; the feeder's wakes are the times it gave up the processor.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ long wakes(const std::string& thread) {
   long count = 0;
   for (std::string line; std::getline(status, line);) {
     const auto colon = line.find(':');
-    if (colon != std::string::npos && line.substr(0, colon).ends_with("ctxt_switches")) {
+    if (colon != std::string::npos && line.substr(0, colon) == "voluntary_ctxt_switches") {
       count += std::stol(line.substr(colon + 1));
     }
   }
