@@ -23,6 +23,9 @@ constexpr int kBuffers = 4;
 constexpr std::size_t kBufferFrames = 2048;
 // How often a playing stream looks for played buffers to refill.
 constexpr auto kRefillPeriod = std::chrono::milliseconds(10);
+// How long the device goes on mixing after a tune ends before it rests: the
+// end of the tune may still be on its way through the device's own buffers.
+constexpr auto kRestAfter = std::chrono::milliseconds(500);
 
 // Sends standard error to /dev/null until destroyed.
 class MutedErrors {
@@ -219,7 +222,7 @@ void SoundOutput::feed() {
     } else {
       idle_ = true;
       if (device_->pause != nullptr && !resting_) {
-        tune_.wait_for_samples(TuneStream::Clock::now() + kSoundRestAfter);
+        tune_.wait_for_samples(TuneStream::Clock::now() + kRestAfter);
         if (tune_.queued() == 0) rest(true);
       } else {
         tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -14,10 +13,6 @@ inline constexpr int kExitNoSoundDevice = 111;
 inline constexpr int kExitNoSoundContext = 222;
 
 enum class SoundOpen { Ok, NoDevice, NoContext };
-
-// How long the device goes on mixing after a tune ends before it rests: the
-// end of the tune may still be on its way through the device's own buffers.
-inline constexpr auto kSoundRestAfter = std::chrono::milliseconds(500);
 
 // The tunes on the default sound device through OpenAL Soft: one context, and
 // one source streaming 16-bit stereo at 44100 Hz through four queued buffers,
