@@ -50,7 +50,7 @@ int play_in_window(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
     sound.reset();
     std::exit(kestrel::kExitFailure);
   });
-  game = std::make_unique<kestrel::GameThread>(io, nullptr);
+  game = std::make_unique<kestrel::GameThread>(io, [] { kestrel::wake_window(); });
   kestrel::run_window([&] { return game->ended(); });
   // The window's close button ends the loop while the game still runs.
   io.keys.request_stop();

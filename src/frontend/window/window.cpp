@@ -147,12 +147,16 @@ void sleep_until(Display* display, Clock::time_point deadline, bool for_changes)
   }
 }
 
-// On the game thread, after each change of the screen.
-void screen_changed() {
-  if (state.changed.exchange(true)) return;
+void write_wake_byte() {
   const char byte = 0;
   // A full pipe wakes the loop all the same.
   [[maybe_unused]] const ssize_t written = write(state.wake_write, &byte, 1);
+}
+
+// On the game thread, after each change of the screen.
+void screen_changed() {
+  if (state.changed.exchange(true)) return;
+  write_wake_byte();
 }
 
 void key_came() {
@@ -220,6 +224,10 @@ void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> can
   // Set before the game thread starts; it stays, since the game may still
   // write to the screen after the window's loop has ended.
   io.screen.on_change(screen_changed);
+}
+
+void wake_window() {
+  if (state.wake_write >= 0) write_wake_byte();
 }
 
 void run_window(std::function<bool()> finished) {

@@ -15,6 +15,10 @@ namespace kestrel {
 // fails later, `cannot_go_on` runs with the reason; it must end the program.
 void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> cannot_go_on);
 
+// Wakes the window's loop from any thread, so that it looks at `finished()`
+// at once: the game thread calls it as the game ends.
+void wake_window();
+
 // Shows the screen and takes keys until `finished()` turns true or the window
 // is closed. `finished()` is looked at about 60 times a second for a second
 // after each key, and once a second otherwise.
