@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -30,15 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The window sleeps until a key, a change of the screen or the cursor's next
-// blink wakes it, and redraws at most about 60 times a second, so that a
-// screen left alone costs next to nothing.
+// The window sleeps until a key, a change of the screen, the game's end or
+// the cursor's next blink wakes it, and redraws at most about 60 times a
+// second, so that a screen left alone costs next to nothing.
 constexpr auto kFrame = std::chrono::milliseconds(16);
-// For a second after a key, the window also looks whether the game has ended
-// about 60 times a second; otherwise once a second, for a game that ends by
-// itself with no key and no change.
-constexpr auto kAfterKey = std::chrono::seconds(1);
-constexpr auto kQuietLook = std::chrono::seconds(1);
+// With nothing to blink, a sleep lasts until something wakes it.
+constexpr auto kLongSleep = std::chrono::hours(1);
 // The cursor is lit and dark by turns for this long.
 constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(267);
 
@@ -52,7 +48,6 @@ struct WindowState {
   bool shown_lit = false;
   bool drawn = false;
   bool cursor_shown = false;
-  Clock::time_point last_key;
   // No redraw before this.
   Clock::time_point next_frame;
   bool closed = false;
@@ -159,10 +154,6 @@ void screen_changed() {
   write_wake_byte();
 }
 
-void key_came() {
-  state.last_key = Clock::now();
-}
-
 void press(const std::string& key) {
   if (!key.empty()) state.io->keys.press(key);
 }
@@ -171,14 +162,12 @@ void keyboard(unsigned char key, int, int) {
   const KeyAction action = window_key(key, glutGetModifiers());
   if (action.stop) state.io->keys.request_stop();
   press(action.key);
-  key_came();
 }
 
 void special(int key, int, int) {
   const KeyAction action = window_special_key(key, glutGetModifiers());
   if (action.stop) state.io->keys.request_stop();
   press(action.key);
-  key_came();
 }
 
 void close() {
@@ -248,9 +237,7 @@ void run_window(std::function<bool()> finished) {
       state.next_frame = now + kFrame;
       continue;
     }
-    Clock::time_point deadline = now + (now - state.last_key < kAfterKey ? kFrame : kQuietLook);
-    if (state.cursor_shown) deadline = std::min(deadline, next_blink());
-    sleep_until(display, deadline, true);
+    sleep_until(display, state.cursor_shown ? next_blink() : now + kLongSleep, true);
   }
   // The window goes now, while the console it stops on closing still lives.
   glutExit();

@@ -20,8 +20,8 @@ void open_window(ConsoleIO& io, std::function<void(std::string_view reason)> can
 void wake_window();
 
 // Shows the screen and takes keys until `finished()` turns true or the window
-// is closed. `finished()` is looked at about 60 times a second for a second
-// after each key, and once a second otherwise.
+// is closed. `finished()` is looked at whenever the loop wakes: at a key, a
+// change of the screen, the cursor's blink and `wake_window`.
 void run_window(std::function<bool()> finished);
 
 }  // namespace kestrel
