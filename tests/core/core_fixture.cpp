@@ -1,6 +1,7 @@
 #include "core/core_fixture.h"
 
 #include <bit>
+#include <stdexcept>
 
 #include "support/headless.h"
 
@@ -136,6 +137,17 @@ std::string full_binary_half() {
             {220, 312},  {224, 313},  {228, 314},      {232, 315},  {236, 316},    {240, 317},
             {248, 318},  {252, 319},  {256, 12345.5f}, {268, 320},  {272, 321},    {276, 322},
             {280, 323},  {284, 77}});
+}
+
+std::pair<std::string, std::string> saved_pair(const GameState& player) {
+  Session save(Step::SaveGame);
+  save.state() = player;
+  save.run();
+  if (save.text().find("game saved!") == std::string::npos) {
+    throw std::runtime_error("the save did not go through: " + save.text());
+  }
+  return {read_file(save.folder() / player.save_file_a),
+          read_file(save.folder() / player.save_file_b)};
 }
 
 void put_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {

@@ -42,6 +42,10 @@ GameState full_player();
 std::string full_text_half();
 std::string full_binary_half();
 
+// The text half and the binary half that saving `player` under his save file
+// names writes into an empty folder.
+std::pair<std::string, std::string> saved_pair(const GameState& player);
+
 // Writes a file in `folder`.
 void put_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
 

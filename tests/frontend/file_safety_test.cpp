@@ -148,13 +148,10 @@ class Programs {
 };
 
 // The pair that saving `player` as "p" gives.
-std::pair<std::string, std::string> pair_of(GameState player) {
+std::pair<std::string, std::string> pair_as_p(GameState player) {
   player.save_file_a = kSaveA;
   player.save_file_b = kSaveB;
-  Session save(Step::SaveGame);
-  save.state() = player;
-  save.run();
-  return {read_file(save.folder() / kSaveA), read_file(save.folder() / kSaveB)};
+  return saved_pair(player);
 }
 
 // A player with a value in every variable of the pair, whose saves stay the
@@ -162,7 +159,7 @@ std::pair<std::string, std::string> pair_of(GameState player) {
 std::pair<std::string, std::string> steady_pair() {
   GameState player = full_player();
   player.shop_demolished = 0;
-  return pair_of(player);
+  return pair_as_p(player);
 }
 
 // Another such player.
@@ -171,7 +168,7 @@ std::pair<std::string, std::string> other_pair() {
   other.shop_demolished = 0;
   other.gold = 4321;
   other.armor_name = "plate";
-  return pair_of(other);
+  return pair_as_p(other);
 }
 
 void put_pair(const fs::path& folder, const std::pair<std::string, std::string>& pair) {

@@ -115,19 +115,6 @@ TEST(Faults, ShortHighScoreFilesReadAsFarAsTheyGo) {
   EXPECT_EQ(read_file(s.folder() / "high score data save b.dat").size(), 35u);
 }
 
-// The pair a save of `player` writes over `old_text` and `old_binary`.
-std::pair<std::string, std::string> saved_pair(const GameState& player, const std::string& old_text,
-                                               const std::string& old_binary) {
-  Session whole(Step::SaveGame);
-  whole.state() = player;
-  put_file(whole.folder(), player.save_file_a, old_text);
-  put_file(whole.folder(), player.save_file_b, old_binary);
-  whole.run();
-  EXPECT_NE(whole.text().find("game saved!"), std::string::npos);
-  return {read_file(whole.folder() / player.save_file_a),
-          read_file(whole.folder() / player.save_file_b)};
-}
-
 GameState player_saving_as_p() {
   GameState player = testing::full_player();
   player.save_file_a = "p zqt save a.dat";
@@ -149,7 +136,7 @@ TEST(Faults, AProgramClosedDuringASaveLeavesTheOldPairOrTheNewOne) {
   const GameState player = player_saving_as_p();
   const std::string old_text = testing::full_text_half();
   const std::string old_binary = testing::full_binary_half();
-  const auto [new_text, new_binary] = saved_pair(player, old_text, old_binary);
+  const auto [new_text, new_binary] = testing::saved_pair(player);
 
   int saved_whole = 0;
   for (std::uint64_t after = 1;; ++after) {
