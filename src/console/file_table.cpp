@@ -317,7 +317,8 @@ FileTable::NewFile* FileTable::new_file_of(std::string_view name) {
   return nullptr;
 }
 
-FileTable::NewFile& FileTable::make_new_file(std::string_view name, int contents_from) {
+FileTable::NewFile& FileTable::make_new_file(std::string_view name, const struct stat* old,
+                                             int contents_from) {
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
@@ -327,13 +328,9 @@ FileTable::NewFile& FileTable::make_new_file(std::string_view name, int contents
       throw error_from_errno(errno, FileMode::Output);
     }
   }
+  if (old != nullptr) ::fchmod(fd, old->st_mode & 07777);
   try {
-    if (contents_from >= 0) {
-      // The old file's contents and its permissions.
-      struct stat info {};
-      if (::fstat(contents_from, &info) == 0) ::fchmod(fd, info.st_mode & 07777);
-      copy_contents(contents_from, fd);
-    }
+    if (contents_from >= 0) copy_contents(contents_from, fd);
   } catch (const RuntimeError&) {
     ::close(fd);
     ::unlinkat(folder_fd_, temporary.c_str(), 0);
@@ -345,7 +342,9 @@ FileTable::NewFile& FileTable::make_new_file(std::string_view name, int contents
 
 void FileTable::make_writable(OpenFile& file) {
   if (file.new_contents) return;
-  const NewFile& made = make_new_file(file.name, file.fd);
+  struct stat old {};
+  if (::fstat(file.fd, &old) != 0) throw error_from_errno(errno, FileMode::Binary);
+  const NewFile& made = make_new_file(file.name, &old, file.fd);
   const int fd = open_in_folder(made.temporary, O_RDWR);
   if (fd < 0) throw error_from_errno(errno, FileMode::Binary);
   ::close(file.fd);
@@ -403,8 +402,7 @@ void FileTable::open(std::string_view name, FileMode mode, int number) {
           // Emptied, or new: its new contents start empty, with the old
           // file's permissions.
           if (found) ::close(fd);
-          const NewFile& made = make_new_file(file_name, -1);
-          if (found) ::fchmod(made.fd, seen.st_mode & 07777);
+          const NewFile& made = make_new_file(file_name, found ? &seen : nullptr, -1);
           fd = open_in_folder(made.temporary, access);
           if (fd < 0) throw error_from_errno(errno, mode);
           is_new = true;

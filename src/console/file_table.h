@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -98,7 +99,9 @@ class FileTable {
   OpenFile& get(int number, FileMode mode);
   void check_name(std::string_view name) const;
   NewFile* new_file_of(std::string_view name);
-  NewFile& make_new_file(std::string_view name, int contents_from);
+  // New contents for `name`: with the permissions of the `old` file when
+  // there is one, and a copy of what `contents_from` holds when it is open.
+  NewFile& make_new_file(std::string_view name, const struct stat* old, int contents_from);
   void make_writable(OpenFile& file);
   int open_in_folder(const std::string& name, int flags) const;
   // False when `wait` is false and another program holds the lock.
