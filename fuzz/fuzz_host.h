@@ -23,6 +23,8 @@ class Host : public kestrel::Host {
   void wait_for_press(ConsoleIO& io, double) override { type_next(io); }
   void sleep(ConsoleIO&, double) override {}
   bool error_box(ConsoleIO&, int, std::string_view) override { return true; }
+  // The fuzzer's folder is thrown away: nothing needs to reach the disk.
+  bool syncs_files() const override { return false; }
 
  private:
   void type_next(ConsoleIO& io) {

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(folder() / "f.dat", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  kestrel::FileTable files(folder());
+  kestrel::FileTable files(folder(), {.sync = false});
+  files.try_begin_work();
   files.open("f.dat", kestrel::FileMode::Input, 1);
   std::size_t consumed = 0;
   for (;;) {
@@ -47,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.read_float_at(2, position);
   }
   files.close(2);
+  files.end_work(false);
   return 0;
 }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/host.h"
@@ -41,7 +43,8 @@ bool display_available() {
   return display != nullptr && display[0] != '\0';
 }
 
-int play_in_window(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
+int play_in_window(ConsoleIO& io, const std::filesystem::path& folder,
+                   std::unique_ptr<SoundOutput>& sound) {
   std::unique_ptr<kestrel::GameThread> game;
   kestrel::open_window(io, [&](std::string_view reason) {
     std::fprintf(stderr, "kestrel: cannot open the window: %.*s\n", static_cast<int>(reason.size()),
@@ -50,7 +53,7 @@ int play_in_window(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
     sound.reset();
     std::exit(kestrel::kExitFailure);
   });
-  game = std::make_unique<kestrel::GameThread>(io, [] { kestrel::wake_window(); });
+  game = std::make_unique<kestrel::GameThread>(io, folder, [] { kestrel::wake_window(); });
   kestrel::run_window([&] { return game->ended(); });
   // The window's close button ends the loop while the game still runs.
   io.keys.request_stop();
@@ -59,10 +62,11 @@ int play_in_window(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
   return finish(*game);
 }
 
-int play_in_terminal(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
+int play_in_terminal(ConsoleIO& io, const std::filesystem::path& folder,
+                     std::unique_ptr<SoundOutput>& sound) {
   kestrel::Terminal terminal(io);
   terminal.set_silent(sound == nullptr);
-  kestrel::GameThread game(io, [&terminal] { terminal.wake(); });
+  kestrel::GameThread game(io, folder, [&terminal] { terminal.wake(); });
   if (!terminal.run(game)) {
     // The terminal went away and the game did not stop: it is stuck where no
     // close request reaches it, so the program ends without waiting for it.
@@ -78,7 +82,16 @@ int play_in_terminal(ConsoleIO& io, std::unique_ptr<SoundOutput>& sound) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  // The game keeps its files beside the program, never in whatever folder it
+  // was started from.
+  const std::optional<std::filesystem::path> folder = kestrel::program_folder(argv[0] ? argv[0] : "");
+  if (!folder) {
+    std::fprintf(stderr,
+                 "kestrel: cannot tell which folder the program is in (/proc is not mounted); "
+                 "start it by its path, such as ./kestrel\n");
+    return kestrel::kExitFailure;
+  }
   // A write past the file size limit, or into a pipe that nobody reads, fails
   // and is handled as a failed write instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -100,7 +113,7 @@ int main() {
     return kestrel::kExitNoSoundContext;
   }
   try {
-    return window ? play_in_window(io, sound) : play_in_terminal(io, sound);
+    return window ? play_in_window(io, *folder, sound) : play_in_terminal(io, *folder, sound);
   } catch (const std::exception& failure) {
     sound.reset();
     std::fprintf(stderr, "kestrel: %s\n", failure.what());

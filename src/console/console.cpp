@@ -17,31 +17,36 @@ constexpr double kTimerTicksPerSecond = 18.2;
 }  // namespace
 
 Console::Console(ConsoleIO& io, Host& host, std::filesystem::path folder)
-    : io_(io), host_(host), files_(std::move(folder)) {}
+    : io_(io),
+      host_(host),
+      files_(std::move(folder),
+             {.stop_requested = [&io] { return io.keys.stop_requested(); },
+              .sync = host.syncs_files()}) {}
 
 void Console::check_stop() {
   host_.operation_begins(io_);
-  if (io_.keys.stop_requested() && !in_file_work_) throw ProgramStop{0};
+  if (io_.keys.stop_requested()) stop(0);
 }
 
 void Console::raise(const RuntimeError& error) {
   if (quiet_ > 0) return;
   ++errors_raised_;
   if (!host_.error_box(io_, error.number, error.message)) {
-    files_.close_all();
-    throw ProgramStop{kExitFailure};
+    stop(kExitFailure);
   }
   check_stop();
 }
 
-template <typename Result, typename Operation>
-Result Console::guarded(Result on_error, Operation&& operation) {
+template <typename Operation>
+void Console::guarded(Operation&& operation) {
   check_stop();
   try {
-    return operation();
+    operation();
   } catch (const RuntimeError& error) {
     raise(error);
-    return on_error;
+  } catch (const ProgramStop& request) {
+    // A long read or copy saw a stop request.
+    stop(request.exit_code);
   }
 }
 
@@ -58,28 +63,25 @@ void Console::set_colour(int foreground, int background) {
 }
 
 void Console::set_foreground(int foreground) {
-  guarded(0, [&] {
+  guarded([&] {
     if (foreground < 0 || foreground > 15) throw make_error(error::kIllegalFunctionCall);
     io_.screen.edit([&](TextScreen& s) { s.set_foreground(foreground); });
-    return 0;
   });
 }
 
 void Console::set_background(int background) {
-  guarded(0, [&] {
+  guarded([&] {
     if (background < 0 || background > 15) throw make_error(error::kIllegalFunctionCall);
     io_.screen.edit([&](TextScreen& s) { s.set_background(background); });
-    return 0;
   });
 }
 
 void Console::move_cursor(int row, int column) {
-  guarded(0, [&] {
+  guarded([&] {
     if (row < 1 || row > kRows || column < 1 || column > kColumns) {
       throw make_error(error::kIllegalFunctionCall);
     }
     io_.screen.edit([&](TextScreen& s) { s.move_cursor(row, column); });
-    return 0;
   });
 }
 
@@ -202,64 +204,51 @@ void Console::begin_file_work() {
     host_.sleep(io_, kLockRetrySeconds);
     check_stop();
   }
-  in_file_work_ = true;
   errors_before_file_work_ = errors_raised_;
 }
 
 void Console::end_file_work() {
-  check_stop();
-  try {
-    files_.end_work(errors_raised_ == errors_before_file_work_);
-  } catch (const RuntimeError& error) {
-    raise(error);
-  }
-  in_file_work_ = false;
-  // A close request that came meanwhile takes effect now.
-  check_stop();
+  guarded([&] { files_.end_work(errors_raised_ == errors_before_file_work_); });
 }
 
 void Console::open_file(std::string_view name, FileMode mode, int number) {
-  guarded(0, [&] {
+  guarded([&] {
     files_.open(name, mode, number);
-    return 0;
   });
 }
 
 void Console::close_file(int number) {
-  guarded(0, [&] {
+  guarded([&] {
     files_.close(number);
-    return 0;
   });
 }
 
 void Console::write_line(int number, std::string_view text) {
-  guarded(0, [&] {
+  guarded([&] {
     files_.write_line(number, text);
-    return 0;
   });
 }
 
 void Console::read_whole_line(int number, std::string& target) {
-  check_stop();
-  try {
-    target = files_.read_whole_line(number);
-  } catch (const RuntimeError& error) {
-    if (error.number == error::kInputPastEndOfFile) target.clear();
-    raise(error);
-  }
+  guarded([&] {
+    try {
+      target = files_.read_whole_line(number);
+    } catch (const RuntimeError& error) {
+      if (error.number == error::kInputPastEndOfFile) target.clear();
+      throw;
+    }
+  });
 }
 
 void Console::read_float_at(int number, std::int64_t position, float& target) {
-  guarded(0, [&] {
+  guarded([&] {
     target = files_.read_float_at(number, position);
-    return 0;
   });
 }
 
 void Console::write_float_at(int number, std::int64_t position, float value) {
-  guarded(0, [&] {
+  guarded([&] {
     files_.write_float_at(number, position, value);
-    return 0;
   });
 }
 
@@ -280,8 +269,13 @@ void Console::play_music(std::string_view notes) {
 }
 
 void Console::end_program() {
+  stop(0);
+}
+
+void Console::stop(int exit_code) {
+  // A piece of file work under way is thrown away.
   files_.close_all();
-  throw ProgramStop{0};
+  throw ProgramStop{exit_code};
 }
 
 }  // namespace kestrel

@@ -17,8 +17,8 @@ namespace kestrel {
 // reads the time, the keyboard or a file any other way.
 //
 // Every operation first checks for a stop request and throws ProgramStop when
-// one is pending, except within a piece of file work, which a stop never cuts
-// short. A failing operation shows the error box; Yes abandons the operation
+// one is pending; so do long file reads and copies as they go. A stop within a
+// piece of file work throws the piece away. A failing operation shows the error box; Yes abandons the operation
 // (a read leaves its target as it was, but for a text read at the end of the
 // file, which empties it) and returns, No throws ProgramStop.
 class Console {
@@ -54,9 +54,9 @@ class Console {
   //
   // They are used in pieces of file work: a new game, a load, a save, a look
   // at the high-score table, its update. What a piece writes takes the place
-  // of the old files only when none of its steps failed, and a close request
-  // that comes during a piece takes effect when the piece has ended. Between
-  // programs, pieces of work on one folder take turns.
+  // of the old files, all together, only when none of its steps failed; a
+  // close request during a piece throws it away. Between programs, pieces of
+  // work on one folder take turns.
   void begin_file_work();
   void end_file_work();
   void open_file(std::string_view name, FileMode mode, int number);
@@ -70,14 +70,8 @@ class Console {
   // count as a failed step of the piece of work.
   template <typename Reads>
   void quietly(Reads&& reads) {
-    ++quiet_;
-    try {
-      reads();
-    } catch (...) {
-      --quiet_;
-      throw;
-    }
-    --quiet_;
+    const Quiet quiet(quiet_);
+    reads();
   }
 
   // Sound: note letters a to g. Returns shortly before the tune ends; the
@@ -99,9 +93,24 @@ class Console {
   const std::filesystem::path& folder() const { return files_.folder(); }
 
  private:
+  // Counts the nested quiet runs for as long as it lives.
+  class Quiet {
+   public:
+    explicit Quiet(int& depth) : depth_(depth) { ++depth_; }
+    ~Quiet() { --depth_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+   private:
+    int& depth_;
+  };
+
   void check_stop();
-  template <typename Result, typename Operation>
-  Result guarded(Result on_error, Operation&& operation);
+  // Ends the program: throws ProgramStop.
+  [[noreturn]] void stop(int exit_code);
+  // Runs an operation that may fail: its failure goes to the error box.
+  template <typename Operation>
+  void guarded(Operation&& operation);
   std::string read_entry(bool number);
 
   ConsoleIO& io_;
@@ -109,7 +118,6 @@ class Console {
   FileTable files_;
   Random24 random_;
   std::uint64_t errors_raised_ = 0;
-  bool in_file_work_ = false;
   std::uint64_t errors_before_file_work_ = 0;
   int quiet_ = 0;
 };

@@ -6,48 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <random>
+#include <stdexcept>
+#include <utility>
 #include <vector>
-
-#include "console/runtime_error.h"
 
 namespace kestrel {
 
 namespace {
-
-// Bytes of a file opened for input, read a block at a time.
-class Reader {
- public:
-  explicit Reader(int fd) : fd_(fd) {}
-  int peek() {
-    if (pos_ == buffer_.size() && !fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_]);
-  }
-  int get() {
-    const int c = peek();
-    if (c >= 0) ++pos_;
-    return c;
-  }
-
- private:
-  bool fill() {
-    buffer_.resize(4096);
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) throw make_error(error::kDeviceIoError);
-    buffer_.resize(static_cast<std::size_t>(got));
-    pos_ = 0;
-    return got > 0;
-  }
-
-  int fd_;
-  std::vector<char> buffer_;
-  std::size_t pos_ = 0;
-};
 
 RuntimeError error_from_errno(int err, FileMode mode) {
   switch (err) {
@@ -76,12 +46,16 @@ RuntimeError error_from_errno(int err, FileMode mode) {
   }
 }
 
-void write_all_at(int fd, const unsigned char* data, std::size_t size, off_t at) {
+RuntimeError write_error() {
+  return error_from_errno(errno, FileMode::Output);
+}
+
+void write_all_at(int fd, const char* data, std::size_t size, off_t at) {
   while (size > 0) {
     const ssize_t done = ::pwrite(fd, data, size, at);
     if (done < 0) {
       if (errno == EINTR) continue;
-      throw error_from_errno(errno, FileMode::Binary);
+      throw write_error();
     }
     data += done;
     at += done;
@@ -89,20 +63,8 @@ void write_all_at(int fd, const unsigned char* data, std::size_t size, off_t at)
   }
 }
 
-void write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      throw error_from_errno(errno, FileMode::Output);
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-}
-
 // Up to `size` bytes from `at`; fewer only at the end of the file.
-std::size_t read_at(int fd, unsigned char* data, std::size_t size, off_t at) {
+std::size_t read_at(int fd, char* data, std::size_t size, off_t at) {
   std::size_t have = 0;
   while (have < size) {
     const ssize_t got = ::pread(fd, data + have, size - have, at + static_cast<off_t>(have));
@@ -116,73 +78,156 @@ std::size_t read_at(int fd, unsigned char* data, std::size_t size, off_t at) {
   return have;
 }
 
-void copy_contents(int from, int to) {
-  std::vector<unsigned char> block(1 << 16);
+int open_at(int folder, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    // Non-blocking, so that nothing in a file's place can hold the game up;
+    // it makes no difference to a regular file.
+    fd = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int duplicate(int fd) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) throw error_from_errno(errno, FileMode::Binary);
+  return copy;
+}
+
+// The game's work folder inside the program's folder. It holds the new
+// contents of the files that a piece of work writes ("new-XXXXXX"), and,
+// while a piece that replaces several files is being committed, the list of
+// them ("commit"), written first as "commit-XXXXXX". Nothing else in it is
+// the game's, and the game touches nothing of the player's folder but its
+// own files and this folder.
+constexpr const char* kWorkFolder = ".kestrel-work";
+constexpr const char* kCommitRecord = "commit";
+constexpr std::string_view kNewPrefix = "new-";
+constexpr std::string_view kRecordPrefix = "commit-";
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kAlphabet =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string work_file_name(std::string_view prefix) {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string name(prefix);
+  for (std::size_t i = 0; i < kRandomLength; ++i) name += kAlphabet[pick(generator)];
+  return name;
+}
+
+bool is_work_file_name(std::string_view name, std::string_view prefix) {
+  return name.size() == prefix.size() + kRandomLength && name.starts_with(prefix) &&
+         name.substr(prefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+// A name that stays inside the folder.
+bool is_usable_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// A new file in `folder` under a fresh name made by `prefix`.
+std::pair<std::string, int> create_work_file(int folder, std::string_view prefix, mode_t mode) {
+  for (int attempt = 0;; ++attempt) {
+    std::string name = work_file_name(prefix);
+    const int fd = open_at(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) return {std::move(name), fd};
+    if (errno != EEXIST || attempt == 100) throw write_error();
+  }
+}
+
+// The list of a commit: for each new file, its name in the work folder and
+// the name it takes in the program's folder, each ended by a NUL byte.
+using CommitList = std::vector<std::pair<std::string, std::string>>;
+
+std::string read_whole_file(int fd) {
+  std::string bytes;
+  char block[4096];
   for (off_t at = 0;;) {
-    const std::size_t got = read_at(from, block.data(), block.size(), at);
-    if (got == 0) return;
-    write_all_at(to, block.data(), got, at);
+    const std::size_t got = read_at(fd, block, sizeof block, at);
+    if (got == 0) return bytes;
+    bytes.append(block, got);
     at += static_cast<off_t>(got);
   }
 }
 
-// New contents wait under names like ".kestrel-a1B2c3.tmp": hidden, and never
-// the name of a file of the game, which all end in ".dat".
-constexpr std::string_view kNewPrefix = ".kestrel-";
-constexpr std::string_view kNewSuffix = ".tmp";
-constexpr std::size_t kNewRandom = 6;
-constexpr std::string_view kNewAlphabet =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::string new_file_name() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kNewAlphabet.size() - 1);
-  std::string name(kNewPrefix);
-  for (std::size_t i = 0; i < kNewRandom; ++i) name += kNewAlphabet[pick(generator)];
-  return name + std::string(kNewSuffix);
+CommitList parse_commit_list(const std::string& bytes) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t end; (end = bytes.find('\0', from)) != std::string::npos; from = end + 1) {
+    fields.push_back(bytes.substr(from, end - from));
+  }
+  CommitList list;
+  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+    if (is_work_file_name(fields[i], kNewPrefix) && is_usable_name(fields[i + 1])) {
+      list.emplace_back(fields[i], fields[i + 1]);
+    }
+  }
+  return list;
 }
 
-bool is_new_file_name(std::string_view name) {
-  if (name.size() != kNewPrefix.size() + kNewRandom + kNewSuffix.size()) return false;
-  if (!name.starts_with(kNewPrefix) || !name.ends_with(kNewSuffix)) return false;
-  const std::string_view middle = name.substr(kNewPrefix.size(), kNewRandom);
-  return middle.find_first_not_of(kNewAlphabet) == std::string_view::npos;
-}
-
-// A file the game may use: a regular file with one name.
-bool is_plain_file(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+// A rename that failed because of what stands in the new file's place (a
+// folder the player put there), not because the disk failed.
+bool place_is_taken(int err) {
+  return err == EISDIR || err == ENOTDIR || err == ENOTEMPTY || err == EEXIST;
 }
 
 }  // namespace
 
+struct FileTable::OldFile {
+  struct stat info;
+};
+
 struct FileTable::OpenFile {
   FileMode mode;
-  int fd;
   std::string name;
+  int fd;
   // A binary file reads from the old file until its first write, which makes
   // its new contents.
   bool new_contents;
-  Reader reader;
-  OpenFile(FileMode m, int descriptor, std::string file_name, bool is_new)
-      : mode(m), fd(descriptor), name(std::move(file_name)), new_contents(is_new), reader(descriptor) {}
+  // Where the next line is read or written.
+  off_t position = 0;
+  // The block of an input file being read, and where in it.
+  std::vector<char> block;
+  std::size_t at = 0;
+
+  OpenFile(FileMode m, std::string file_name, int descriptor, bool is_new)
+      : mode(m), name(std::move(file_name)), fd(descriptor), new_contents(is_new) {}
   ~OpenFile() { ::close(fd); }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
+  // The next block of an input file; false at the end of the file.
+  bool next_block() {
+    block.resize(1 << 16);
+    const std::size_t got = read_at(fd, block.data(), block.size(), position);
+    block.resize(got);
+    position += static_cast<off_t>(got);
+    at = 0;
+    return got > 0;
+  }
+  int peek() {
+    if (at == block.size() && !next_block()) return -1;
+    return static_cast<unsigned char>(block[at]);
+  }
   // Consumes what ends a line: CR (with the LF after it) or LF.
   void end_line() {
-    const int c = reader.get();
-    if (c == '\r' && reader.peek() == '\n') reader.get();
+    const int c = peek();
+    if (c < 0) return;
+    ++at;
+    if (c == '\r' && peek() == '\n') ++at;
   }
 };
 
-FileTable::FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {
+FileTable::FileTable(std::filesystem::path folder, Settings settings)
+    : folder_(std::move(folder)), settings_(std::move(settings)) {
   do {
     folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (folder_fd_ < 0 && errno == EINTR);
-  if (folder_fd_ >= 0 && lock(false)) {
-    remove_leftovers();
+  if (folder_fd_ >= 0 && try_lock()) {
+    recover();
+    close_work_folder();
     unlock();
   }
 }
@@ -192,22 +237,20 @@ FileTable::~FileTable() {
   if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
-template <typename Operation>
-auto FileTable::noting_failure(Operation&& operation) {
-  try {
-    return operation();
-  } catch (const RuntimeError&) {
-    if (work_ == Work::Implicit) implicit_failed_ = true;
-    throw;
-  }
+void FileTable::check_stop() const {
+  if (settings_.stop_requested && settings_.stop_requested()) throw ProgramStop{0};
+}
+
+void FileTable::sync(int fd) const {
+  if (settings_.sync && fd >= 0) ::fsync(fd);
 }
 
 // Pieces of work.
 
-bool FileTable::lock(bool wait) {
+bool FileTable::try_lock() {
   if (folder_fd_ < 0 || locked_) return true;
   for (;;) {
-    if (::flock(folder_fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) {
+    if (::flock(folder_fd_, LOCK_EX | LOCK_NB) == 0) {
       locked_ = true;
       return true;
     }
@@ -224,215 +267,333 @@ void FileTable::unlock() {
   locked_ = false;
 }
 
-void FileTable::remove_leftovers() {
-  const int fd = ::openat(folder_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
+bool FileTable::try_begin_work() {
+  if (in_work_) return true;
+  if (!try_lock()) return false;
+  in_work_ = true;
+  recover();
+  return true;
+}
+
+int FileTable::work_folder(bool create) {
+  if (work_fd_ >= 0 || folder_fd_ < 0) return work_fd_;
+  int fd = open_at(folder_fd_, kWorkFolder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0 && errno == ENOENT && create) {
+    // Private, but to the program folder's group when the folder is shared
+    // with it; and, when made by root, the folder owner's.
+    struct stat folder {};
+    if (::fstat(folder_fd_, &folder) != 0) throw write_error();
+    const mode_t mode = S_IRWXU | (folder.st_mode & (S_IRWXG | S_ISGID));
+    if (::mkdirat(folder_fd_, kWorkFolder, mode) != 0 && errno != EEXIST) throw write_error();
+    fd = open_at(folder_fd_, kWorkFolder, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+      if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+        // Only root may give it away; anyone else keeps it.
+      }
+      ::fchmod(fd, mode);
+    }
+  }
+  if (fd < 0) {
+    if (!create || errno == ENOENT) return -1;
+    // A link, or something that is not a folder, in its place.
+    if (errno == ELOOP || errno == ENOTDIR) throw make_error(error::kPathFileAccessError);
+    throw write_error();
+  }
+  work_fd_ = fd;
+  return fd;
+}
+
+void FileTable::close_work_folder() {
+  if (work_fd_ < 0) return;
+  ::close(work_fd_);
+  work_fd_ = -1;
+  // Gone when nothing is left in it, so that the folder holds only the
+  // player's files between pieces of work.
+  ::unlinkat(folder_fd_, kWorkFolder, AT_REMOVEDIR);
+}
+
+void FileTable::recover() {
+  recovery_failure_.reset();
+  const int work = work_folder(false);
+  if (work < 0) return;
+  const int record = open_at(work, kCommitRecord, O_RDONLY);
+  if (record >= 0) {
+    CommitList list;
+    try {
+      list = parse_commit_list(read_whole_file(record));
+    } catch (const RuntimeError& failure) {
+      ::close(record);
+      recovery_failure_ = failure;
+      return;
+    }
+    ::close(record);
+    for (const auto& [temporary, name] : list) {
+      struct stat info {};
+      if (::fstatat(work, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(info.st_mode)) {
+        continue;  // already in its place
+      }
+      if (::renameat(work, temporary.c_str(), folder_fd_, name.c_str()) == 0) continue;
+      if (!place_is_taken(errno)) {
+        // Tried again at the next piece; until then, nothing is opened.
+        recovery_failure_ = write_error();
+        return;
+      }
+    }
+    sync(folder_fd_);
+    ::unlinkat(work, kCommitRecord, 0);
+    sync(work);
+  }
+  // New files of pieces that were never committed.
+  const int listing = ::openat(work, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
   if (dir == nullptr) {
-    ::close(fd);
+    ::close(listing);
     return;
   }
   while (const dirent* entry = ::readdir(dir)) {
-    if (is_new_file_name(entry->d_name)) ::unlinkat(folder_fd_, entry->d_name, 0);
+    if (is_work_file_name(entry->d_name, kNewPrefix) ||
+        is_work_file_name(entry->d_name, kRecordPrefix)) {
+      ::unlinkat(work, entry->d_name, 0);
+    }
   }
   ::closedir(dir);
-}
-
-bool FileTable::try_begin_work() {
-  if (work_ == Work::Implicit) {
-    work_ = Work::Begun;
-    return true;
-  }
-  if (work_ == Work::Begun) return true;
-  if (!lock(false)) return false;
-  remove_leftovers();
-  work_ = Work::Begun;
-  return true;
 }
 
 void FileTable::throw_away_new_files() {
   for (const NewFile& file : new_files_) {
     ::close(file.fd);
-    ::unlinkat(folder_fd_, file.temporary.c_str(), 0);
+    ::unlinkat(work_fd_, file.temporary.c_str(), 0);
   }
   new_files_.clear();
 }
 
 void FileTable::end_work(bool keep) {
   for (auto& file : files_) file.reset();
-  work_ = Work::None;
-  if (!keep) {
-    throw_away_new_files();
-    unlock();
-    return;
-  }
+  in_work_ = false;
   try {
-    // Every new file on the disk before the first one takes its place, so
-    // that a crash leaves each file either old or new and whole.
-    for (const NewFile& file : new_files_) {
-      if (::fsync(file.fd) != 0) throw error_from_errno(errno, FileMode::Output);
-    }
-    const bool renaming = !new_files_.empty();
-    while (!new_files_.empty()) {
-      const NewFile& file = new_files_.front();
-      if (::renameat(folder_fd_, file.temporary.c_str(), folder_fd_, file.name.c_str()) != 0) {
-        throw error_from_errno(errno, FileMode::Output);
-      }
-      ::close(file.fd);
-      new_files_.erase(new_files_.begin());
-    }
-    // The new names on the disk too.
-    if (renaming) ::fsync(folder_fd_);
+    if (keep) commit();
   } catch (const RuntimeError&) {
     throw_away_new_files();
+    close_work_folder();
     unlock();
     throw;
   }
+  throw_away_new_files();
+  close_work_folder();
   unlock();
+}
+
+void FileTable::write_commit_record() {
+  std::string list;
+  for (const NewFile& file : new_files_) {
+    list += file.temporary + '\0' + file.name + '\0';
+  }
+  auto [temporary, fd] = create_work_file(work_fd_, kRecordPrefix, S_IRUSR | S_IWUSR);
+  try {
+    write_all_at(fd, list.data(), list.size(), 0);
+    if (settings_.sync && ::fsync(fd) != 0) throw write_error();
+    if (::renameat(work_fd_, temporary.c_str(), work_fd_, kCommitRecord) != 0) throw write_error();
+  } catch (const RuntimeError&) {
+    ::close(fd);
+    ::unlinkat(work_fd_, temporary.c_str(), 0);
+    throw;
+  }
+  ::close(fd);
+  // The commit is made when the list is on the disk under its name.
+  if (settings_.sync && ::fsync(work_fd_) != 0) {
+    const RuntimeError failure = write_error();
+    ::unlinkat(work_fd_, kCommitRecord, 0);
+    throw failure;
+  }
+}
+
+// Renames the new files into their places, in order; false when one fails,
+// which leaves it and those after it.
+bool FileTable::publish(std::size_t attempts) {
+  for (std::size_t attempt = 0; attempt < attempts && !new_files_.empty(); ++attempt) {
+    while (!new_files_.empty()) {
+      const NewFile& file = new_files_.front();
+      if (::renameat(work_fd_, file.temporary.c_str(), folder_fd_, file.name.c_str()) != 0) break;
+      ::close(file.fd);
+      new_files_.erase(new_files_.begin());
+    }
+  }
+  return new_files_.empty();
+}
+
+void FileTable::commit() {
+  if (new_files_.empty()) return;
+  // Every new file on the disk before the commit, so that a crash leaves
+  // each one either missing or whole.
+  for (const NewFile& file : new_files_) {
+    if (settings_.sync && ::fsync(file.fd) != 0) throw write_error();
+  }
+  if (new_files_.size() == 1) {
+    // One rename replaces one file at once: it is the commit.
+    if (!publish(1)) throw write_error();
+  } else {
+    write_commit_record();
+    // Committed: the new files take their places now, or, when a rename
+    // fails even a second time, at the next piece of work or start, which
+    // find the list.
+    if (!publish(2)) {
+      for (const NewFile& file : new_files_) ::close(file.fd);
+      new_files_.clear();
+      return;
+    }
+  }
+  // The new names on the disk too, then the list is done with.
+  sync(folder_fd_);
+  if (::unlinkat(work_fd_, kCommitRecord, 0) == 0) sync(work_fd_);
 }
 
 // Files.
 
-void FileTable::check_name(std::string_view name) const {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
-    throw make_error(error::kBadFileName);
+namespace {
+
+void check_name(std::string_view name) {
+  if (!is_usable_name(name)) throw make_error(error::kBadFileName);
+}
+
+int access_of(FileMode mode) {
+  switch (mode) {
+    case FileMode::Input:
+      return O_RDONLY;
+    case FileMode::Output:
+      return O_WRONLY;
+    case FileMode::Binary:
+      break;
   }
+  return O_RDWR;
 }
 
-int FileTable::open_in_folder(const std::string& name, int flags) const {
-  int fd;
-  do {
-    // Non-blocking, so that nothing in a file's place can hold the game up;
-    // it makes no difference to a regular file.
-    fd = ::openat(folder_fd_, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+}  // namespace
 
-FileTable::NewFile* FileTable::new_file_of(std::string_view name) {
-  for (NewFile& file : new_files_) {
-    if (file.name == name) return &file;
-  }
-  return nullptr;
-}
-
-FileTable::NewFile& FileTable::make_new_file(std::string_view name, const struct stat* old,
-                                             int contents_from) {
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = new_file_name();
-    fd = open_in_folder(temporary, O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) {
-      throw error_from_errno(errno, FileMode::Output);
+FileTable::NewFile& FileTable::make_new_file(const std::string& name, const OldFile* old) {
+  const int work = work_folder(true);
+  if (work < 0) throw error_from_errno(ENOENT, FileMode::Output);
+  // Never wider than the old file, nor than a file made afresh, at any time.
+  const mode_t mode = old != nullptr ? (old->info.st_mode & 0777) : 0644;
+  auto [temporary, fd] = create_work_file(work, kNewPrefix, mode);
+  if (old != nullptr) {
+    // The old file's owner and group where this program may give them (as
+    // root); else its group where that is allowed; else this program's own.
+    if (::fchown(fd, old->info.st_uid, old->info.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old->info.st_gid) != 0) {
+      // Made by another user, the new file is that user's.
+    }
+    // Exactly the old permissions, which the umask may have narrowed, before
+    // anything goes in.
+    if (::fchmod(fd, mode) != 0) {
+      const RuntimeError failure = write_error();
+      ::close(fd);
+      ::unlinkat(work, temporary.c_str(), 0);
+      throw failure;
     }
   }
-  if (old != nullptr) ::fchmod(fd, old->st_mode & 07777);
-  try {
-    if (contents_from >= 0) copy_contents(contents_from, fd);
-  } catch (const RuntimeError&) {
-    ::close(fd);
-    ::unlinkat(folder_fd_, temporary.c_str(), 0);
-    throw;
-  }
-  new_files_.push_back({std::string(name), temporary, fd});
+  new_files_.push_back({name, std::move(temporary), fd});
   return new_files_.back();
+}
+
+// A copy of the old contents, holes and all, so that a sparse file stays
+// sparse, and a long one can be left at any block.
+void FileTable::copy_contents(int from, int to, std::int64_t size) {
+  std::vector<char> block(1 << 16);
+  for (off_t at = 0; at < size;) {
+    off_t data = ::lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole from here on
+    if (data < 0) data = at;                // a file system that cannot tell
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) hole = static_cast<off_t>(size);
+    for (at = data; at < hole;) {
+      check_stop();
+      const auto wanted = static_cast<std::size_t>(std::min<off_t>(hole - at, 1 << 16));
+      const std::size_t got = read_at(from, block.data(), wanted, at);
+      if (got == 0) break;
+      write_all_at(to, block.data(), got, at);
+      at += static_cast<off_t>(got);
+    }
+    at = std::max(at, hole);
+  }
+  if (::ftruncate(to, static_cast<off_t>(size)) != 0) throw write_error();
 }
 
 void FileTable::make_writable(OpenFile& file) {
   if (file.new_contents) return;
-  struct stat old {};
-  if (::fstat(file.fd, &old) != 0) throw error_from_errno(errno, FileMode::Binary);
-  const NewFile& made = make_new_file(file.name, &old, file.fd);
-  const int fd = open_in_folder(made.temporary, O_RDWR);
-  if (fd < 0) throw error_from_errno(errno, FileMode::Binary);
+  OldFile old{};
+  if (::fstat(file.fd, &old.info) != 0) throw error_from_errno(errno, FileMode::Binary);
+  const NewFile& made = make_new_file(file.name, &old);
+  int fd = -1;
+  try {
+    copy_contents(file.fd, made.fd, old.info.st_size);
+    fd = duplicate(made.fd);
+  } catch (...) {
+    // Not made after all: the next write tries again.
+    ::close(made.fd);
+    ::unlinkat(work_fd_, made.temporary.c_str(), 0);
+    new_files_.pop_back();
+    throw;
+  }
   ::close(file.fd);
   file.fd = fd;
   file.new_contents = true;
 }
 
+std::unique_ptr<FileTable::OpenFile> FileTable::open_file(const std::string& name, FileMode mode) {
+  for (const NewFile& earlier : new_files_) {
+    if (earlier.name != name) continue;
+    // Opened again in the same piece: its new contents so far.
+    const int fd = duplicate(earlier.fd);
+    if (mode == FileMode::Output && ::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      throw write_error();
+    }
+    return std::make_unique<OpenFile>(mode, name, fd, true);
+  }
+  // What stands under the name, seen without following a link and before
+  // anything is opened.
+  OldFile old{};
+  if (::fstatat(folder_fd_, name.c_str(), &old.info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) throw error_from_errno(errno, mode);
+    if (mode == FileMode::Input) throw error_from_errno(ENOENT, mode);
+    return std::make_unique<OpenFile>(mode, name, duplicate(make_new_file(name, nullptr).fd), true);
+  }
+  if (!S_ISREG(old.info.st_mode)) throw make_error(error::kPathFileAccessError);
+  // Opened as the mode asks, so that a file the player may not change is
+  // refused as before, and checked to be the file that was looked at.
+  const int fd = open_at(folder_fd_, name.c_str(), access_of(mode));
+  if (fd < 0) throw error_from_errno(errno, mode);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != old.info.st_dev ||
+      opened.st_ino != old.info.st_ino) {
+    ::close(fd);
+    throw make_error(error::kPathFileAccessError);
+  }
+  if (mode != FileMode::Output) return std::make_unique<OpenFile>(mode, name, fd, false);
+  // Emptied: its new contents start empty.
+  ::close(fd);
+  return std::make_unique<OpenFile>(mode, name, duplicate(make_new_file(name, &old).fd), true);
+}
+
 void FileTable::open(std::string_view name, FileMode mode, int number) {
-  noting_failure([&] {
-    if (number < 1 || number > kMaxFiles) throw make_error(error::kBadFileNameOrNumber);
-    if (files_[number]) throw make_error(error::kFileAlreadyOpen);
-    check_name(name);
-    if (folder_fd_ < 0) throw error_from_errno(ENOENT, mode);
-  });
-  const bool starts_work = work_ == Work::None;
-  if (starts_work) {
-    lock(true);
-    remove_leftovers();
-    work_ = Work::Implicit;
-    implicit_failed_ = false;
-  }
-  try {
-    noting_failure([&] {
-      const std::string file_name(name);
-      int fd = -1;
-      bool is_new = false;
-      const int access = mode == FileMode::Input ? O_RDONLY : mode == FileMode::Output ? O_WRONLY : O_RDWR;
-      if (const NewFile* earlier = new_file_of(file_name)) {
-        // Opened again in the same piece: its new contents so far.
-        fd = open_in_folder(earlier->temporary, access | (mode == FileMode::Output ? O_TRUNC : 0));
-        if (fd < 0) throw error_from_errno(errno, mode);
-        is_new = true;
-      } else {
-        // What stands under the name, seen without following a link and
-        // before anything is opened.
-        struct stat seen {};
-        const bool found = ::fstatat(folder_fd_, file_name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!found && errno != ENOENT) throw error_from_errno(errno, mode);
-        if (found && !is_plain_file(seen)) throw make_error(error::kPathFileAccessError);
-        if (found) {
-          // Opened as the mode asks, so that a file the player may not
-          // change is refused as before.
-          fd = open_in_folder(file_name, access);
-          if (fd < 0) throw error_from_errno(errno, mode);
-          struct stat info {};
-          if (::fstat(fd, &info) != 0 || !is_plain_file(info) || info.st_dev != seen.st_dev ||
-              info.st_ino != seen.st_ino) {
-            ::close(fd);
-            throw make_error(error::kPathFileAccessError);
-          }
-        } else if (mode == FileMode::Input) {
-          throw error_from_errno(ENOENT, mode);
-        }
-        if (mode == FileMode::Output || !found) {
-          // Emptied, or new: its new contents start empty, with the old
-          // file's permissions.
-          if (found) ::close(fd);
-          const NewFile& made = make_new_file(file_name, found ? &seen : nullptr, -1);
-          fd = open_in_folder(made.temporary, access);
-          if (fd < 0) throw error_from_errno(errno, mode);
-          is_new = true;
-        }
-      }
-      files_[number] = std::make_unique<OpenFile>(mode, fd, file_name, is_new);
-    });
-  } catch (const RuntimeError&) {
-    if (starts_work) end_work(false);
-    throw;
-  }
+  if (!in_work_) throw std::logic_error("a file is opened outside a piece of file work");
+  if (number < 1 || number > kMaxFiles) throw make_error(error::kBadFileNameOrNumber);
+  if (files_[number]) throw make_error(error::kFileAlreadyOpen);
+  check_name(name);
+  if (recovery_failure_) throw *recovery_failure_;
+  if (folder_fd_ < 0) throw error_from_errno(ENOENT, mode);
+  files_[number] = open_file(std::string(name), mode);
 }
 
 void FileTable::close(int number) {
   if (number >= 1 && number <= kMaxFiles) files_[number].reset();
-  if (work_ != Work::Implicit) return;
-  for (const auto& file : files_) {
-    if (file) return;
-  }
-  end_work(!implicit_failed_);
 }
 
 void FileTable::close_all() {
   for (auto& file : files_) file.reset();
-  if (work_ == Work::None) return;
-  try {
-    end_work(work_ == Work::Implicit && !implicit_failed_);
-  } catch (const RuntimeError&) {
-    // The program is ending: a file that cannot be kept stays as it was.
-  }
+  if (in_work_) end_work(false);
 }
 
 bool FileTable::is_open(int number) const {
@@ -447,26 +608,33 @@ FileTable::OpenFile& FileTable::get(int number, FileMode mode) {
 }
 
 void FileTable::write_line(int number, std::string_view text) {
-  noting_failure([&] {
-    OpenFile& file = get(number, FileMode::Output);
-    std::string line(text);
-    line += "\r\n";
-    write_all(file.fd, line.data(), line.size());
-  });
+  OpenFile& file = get(number, FileMode::Output);
+  std::string line(text);
+  line += "\r\n";
+  write_all_at(file.fd, line.data(), line.size(), file.position);
+  file.position += static_cast<off_t>(line.size());
 }
 
 std::string FileTable::read_whole_line(int number) {
-  return noting_failure([&] {
-    OpenFile& file = get(number, FileMode::Input);
-    Reader& in = file.reader;
-    if (in.peek() < 0) throw make_error(error::kInputPastEndOfFile);
-    std::string line;
-    while (in.peek() >= 0 && in.peek() != '\r' && in.peek() != '\n') {
-      line += static_cast<char>(in.get());
-    }
-    file.end_line();
-    return line;
-  });
+  OpenFile& file = get(number, FileMode::Input);
+  if (file.peek() < 0) throw make_error(error::kInputPastEndOfFile);
+  std::string line;
+  for (;;) {
+    const char* begin = file.block.data() + file.at;
+    const auto left = file.block.size() - file.at;
+    // The line ends at the first CR or LF.
+    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', left));
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', cr ? cr - begin : left));
+    const char* end = lf ? lf : cr ? cr : begin + left;
+    line.append(begin, end);
+    file.at += static_cast<std::size_t>(end - begin);
+    if (end != begin + left) break;
+    // A line may be as long as the file: a stop request is seen as it goes.
+    check_stop();
+    if (!file.next_block()) break;
+  }
+  file.end_line();
+  return line;
 }
 
 namespace {
@@ -474,39 +642,29 @@ constexpr std::int64_t kMaxPosition = std::int64_t{1} << 40;
 }
 
 float FileTable::read_float_at(int number, std::int64_t position) {
-  return noting_failure([&] {
-    OpenFile& file = get(number, FileMode::Binary);
-    if (position < 1 || position > kMaxPosition) throw make_error(error::kBadRecordNumber);
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    // Past the end: the missing bytes stay zero.
-    read_at(file.fd, bytes, sizeof bytes, static_cast<off_t>(position - 1));
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-    return std::bit_cast<float>(bits);
-  });
+  OpenFile& file = get(number, FileMode::Binary);
+  if (position < 1 || position > kMaxPosition) throw make_error(error::kBadRecordNumber);
+  unsigned char bytes[4] = {0, 0, 0, 0};
+  // Past the end: the missing bytes stay zero.
+  read_at(file.fd, reinterpret_cast<char*>(bytes), sizeof bytes, static_cast<off_t>(position - 1));
+  const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                             std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+  return std::bit_cast<float>(bits);
 }
 
 void FileTable::write_float_at(int number, std::int64_t position, float value) {
-  noting_failure([&] {
-    OpenFile& file = get(number, FileMode::Binary);
-    if (position < 1 || position > kMaxPosition) throw make_error(error::kBadRecordNumber);
-    make_writable(file);
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-    write_all_at(file.fd, bytes, sizeof bytes, static_cast<off_t>(position - 1));
-  });
+  OpenFile& file = get(number, FileMode::Binary);
+  if (position < 1 || position > kMaxPosition) throw make_error(error::kBadRecordNumber);
+  make_writable(file);
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
+                         static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
+  write_all_at(file.fd, bytes, sizeof bytes, static_cast<off_t>(position - 1));
 }
 
 bool FileTable::exists(std::string_view name) const {
-  try {
-    check_name(name);
-  } catch (const RuntimeError&) {
-    return false;
-  }
   struct stat info {};
-  return folder_fd_ >= 0 &&
+  return is_usable_name(name) && folder_fd_ >= 0 &&
          ::fstatat(folder_fd_, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
          !S_ISDIR(info.st_mode);
 }

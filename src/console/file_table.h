@@ -1,15 +1,16 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/runtime_error.h"
 
 namespace kestrel {
 
@@ -24,48 +25,56 @@ enum class FileMode {
 //
 // Only regular files of the folder itself are used. A name that holds a path
 // separator is refused; no link is followed; a link, a folder, a pipe, a
-// device or a socket in a file's place fails at once, without being opened;
-// and so does a file with more than one name, since its other names may lie
-// anywhere.
+// device or a socket in a file's place fails at once, without being opened.
 //
-// Files are used in pieces of work. Nothing is written in place: what a piece
-// writes goes to new files beside the old ones (hidden, named like
-// ".kestrel-XXXXXX.tmp"), which replace the old files, once their data is on
-// the disk, only when the piece is kept. A piece that is not kept, or that a
-// kill cuts short, leaves every file as it was. Pieces of work on one folder
-// are serialised between programs by a lock on the folder, and new files that
-// a killed program left behind are removed under that lock. Outside a piece
-// begun with try_begin_work, a piece runs from the first open to the close
-// that leaves no file open, and is kept unless one of its operations failed.
+// Files are used in pieces of work, and only inside one. Nothing is written
+// in place: what a piece writes goes to new files in the game's own work
+// folder inside the program's folder (".kestrel-work"), which replace the old
+// files, all together, only when the piece is kept. A piece that is not kept,
+// or that a kill cuts short before it is committed, leaves every file as it
+// was; one that a kill cuts short after it is committed is finished by the
+// next program to start or the next piece to begin. Pieces of work on one
+// folder are serialised between programs by a lock on the folder.
+//
+// A new file takes the old file's permissions before anything goes into it,
+// and its owner and group where the program may give them.
 class FileTable {
  public:
   static constexpr int kMaxFiles = 255;
 
-  // Removes what a killed program left behind, unless another one is busy
-  // with its own files.
-  explicit FileTable(std::filesystem::path folder);
+  struct Settings {
+    // Asked during long reads and copies: when it says yes, the read or copy
+    // ends with ProgramStop.
+    std::function<bool()> stop_requested;
+    // Whether new files are synced to the disk before they are committed.
+    bool sync = true;
+  };
+
+  // Finishes or removes what a killed program left behind, unless another
+  // one is busy with its own files.
+  FileTable(std::filesystem::path folder, Settings settings);
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
 
-  // Pieces of work. Begins one when no other program holds the folder's
-  // lock; false when one does.
+  // Begins a piece of work when no other program holds the folder's lock;
+  // false when one does. It first finishes what a killed program committed;
+  // when that cannot be done, every open of the piece fails with the reason.
   bool try_begin_work();
-  // Ends the piece: closes every file and, when `keep`, puts what it wrote in
-  // place of the old files. When that fails, nothing of it is kept and the
-  // failure is thrown.
+  // Ends the piece: closes every file and, when `keep`, commits what it
+  // wrote. When the commit fails, nothing of it is kept and the failure is
+  // thrown.
   void end_work(bool keep);
-  bool in_work() const { return work_ != Work::None; }
+  bool in_work() const { return in_work_; }
 
   // A name must stay inside the folder: a path separator, a NUL byte, an
-  // empty name, "." or ".." is refused (error 64).
+  // empty name, "." or ".." is refused (error 64). Opening a file outside a
+  // piece of work is a fault of the caller (std::logic_error).
   void open(std::string_view name, FileMode mode, int number);
   void close(int number);
-  // Closes every file, as the program ends: a piece begun with
-  // try_begin_work is not kept; one that runs from open to close is kept as
-  // closing its last file would.
+  // Closes every file, as the program ends; a piece of work is not kept.
   void close_all();
   bool is_open(int number) const;
 
@@ -85,36 +94,46 @@ class FileTable {
 
  private:
   struct OpenFile;
-  // A file the piece writes: its new contents, under a name of their own
-  // until the piece is kept.
+  struct OldFile;
+  // New contents for a file of the folder, in the work folder until the
+  // piece is committed.
   struct NewFile {
     std::string name;
     std::string temporary;
     int fd;
   };
-  enum class Work { None, Begun, Implicit };
 
-  template <typename Operation>
-  auto noting_failure(Operation&& operation);
   OpenFile& get(int number, FileMode mode);
-  void check_name(std::string_view name) const;
-  NewFile* new_file_of(std::string_view name);
-  // New contents for `name`: with the permissions of the `old` file when
-  // there is one, and a copy of what `contents_from` holds when it is open.
-  NewFile& make_new_file(std::string_view name, const struct stat* old, int contents_from);
+  std::unique_ptr<OpenFile> open_file(const std::string& name, FileMode mode);
+  // New contents for `name`, empty, with the old file's permissions and
+  // owner when there is one.
+  NewFile& make_new_file(const std::string& name, const OldFile* old);
+  // A binary file's first write: its new contents start as a copy.
   void make_writable(OpenFile& file);
-  int open_in_folder(const std::string& name, int flags) const;
-  // False when `wait` is false and another program holds the lock.
-  bool lock(bool wait);
+  void copy_contents(int from, int to, std::int64_t size);
+  int work_folder(bool create);
+  void check_stop() const;
+
+  // False when another program holds the lock.
+  bool try_lock();
   void unlock();
-  void remove_leftovers();
+  // Finishes a committed piece that a killed program left, then removes the
+  // new files of pieces that were not committed.
+  void recover();
+  void commit();
+  bool publish(std::size_t attempts);
+  void write_commit_record();
   void throw_away_new_files();
+  void close_work_folder();
+  void sync(int fd) const;
 
   std::filesystem::path folder_;
+  Settings settings_;
   int folder_fd_ = -1;
+  int work_fd_ = -1;
   bool locked_ = false;
-  Work work_ = Work::None;
-  bool implicit_failed_ = false;
+  bool in_work_ = false;
+  std::optional<RuntimeError> recovery_failure_;
   std::vector<NewFile> new_files_;
   std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
 };

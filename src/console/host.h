@@ -34,6 +34,10 @@ class Host {
   // A console operation begins. A test host may ask for a stop here, as a
   // close request arriving at that very point would.
   virtual void operation_begins(ConsoleIO&) {}
+  // Whether the files that a piece of file work keeps are synced to the disk
+  // before they replace the old ones. Only a test host, whose folders are
+  // thrown away, says no, so that its tests and fuzzing run at full speed.
+  virtual bool syncs_files() const { return true; }
   // The Yes/No box titled "Unhandled Error #" and the number, with a
   // one-line message. True for Yes.
   virtual bool error_box(ConsoleIO& io, int number, std::string_view message) = 0;

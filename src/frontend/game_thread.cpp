@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "console/console.h"
@@ -9,15 +11,23 @@
 
 namespace kestrel {
 
-std::filesystem::path program_folder() {
+std::optional<std::filesystem::path> program_folder(std::string_view started_as) {
   std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || program.empty()) return std::filesystem::current_path();
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) {
+    // Without /proc: the path the program was started by, when it was started
+    // by a path and not looked up on the PATH.
+    if (started_as.find('/') == std::string_view::npos) return std::nullopt;
+    program = std::filesystem::canonical(std::filesystem::path(started_as), error);
+    if (error) return std::nullopt;
+  }
   return program.parent_path();
 }
 
-GameThread::GameThread(ConsoleIO& io, std::function<void()> ended)
-    : io_(io), thread_([this, ended = std::move(ended)] { run(ended); }) {}
+GameThread::GameThread(ConsoleIO& io, std::filesystem::path folder, std::function<void()> ended)
+    : io_(io),
+      folder_(std::move(folder)),
+      thread_([this, ended = std::move(ended)] { run(ended); }) {}
 
 GameThread::~GameThread() {
   if (!thread_.joinable()) return;
@@ -28,7 +38,7 @@ GameThread::~GameThread() {
 void GameThread::run(std::function<void()> ended) {
   try {
     auto state = std::make_unique<GameState>();
-    Console console(io_, host_, program_folder());
+    Console console(io_, host_, folder_);
     Game game{console, *state};
     run_game(game);
   } catch (const ProgramStop& stop) {

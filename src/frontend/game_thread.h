@@ -3,7 +3,9 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "console/host.h"
@@ -11,17 +13,19 @@
 
 namespace kestrel {
 
-// The folder that holds the running program, where the game keeps its files.
-std::filesystem::path program_folder();
+// The folder that holds the running program, where the game keeps its files,
+// from /proc or else from the path the program was started by (argv[0], taken
+// before anything changes the working folder); none when neither tells.
+std::optional<std::filesystem::path> program_folder(std::string_view started_as);
 
-// The game on its own thread, in the program's folder, over the console that
+// The game on its own thread, with its files in `folder`, over the console that
 // a front end presents from the main thread. Time, waits and the error box
 // come from the real-time host.
 class GameThread {
  public:
   // Starts the game. `ended` runs on the game thread once the game is over,
   // so that a front end waiting for something else can wake up.
-  GameThread(ConsoleIO& io, std::function<void()> ended);
+  GameThread(ConsoleIO& io, std::filesystem::path folder, std::function<void()> ended);
   // Asks the game to stop and waits for it.
   ~GameThread();
   GameThread(const GameThread&) = delete;
@@ -39,6 +43,7 @@ class GameThread {
   void run(std::function<void()> ended);
 
   ConsoleIO& io_;
+  std::filesystem::path folder_;
   RealTimeHost host_;
   std::atomic<bool> ended_ = false;
   int exit_code_ = 0;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,10 +37,12 @@ TEST(ReadWholeLine, KeepsEveryByteOfTheLine) {
   for (const Case& c : cases) {
     std::vector<std::string> lines;
     Session s([&](Game& g) {
+      g.con.begin_file_work();
       g.con.open_file("f.txt", FileMode::Input, 1);
       for (std::size_t i = 0; i < c.lines.size(); ++i) {
         g.con.read_whole_line(1, lines.emplace_back("old"));
       }
+      g.con.end_file_work();
     });
     write_file(s.folder() / "f.txt", c.bytes);
     s.run();
@@ -48,10 +53,12 @@ TEST(ReadWholeLine, KeepsEveryByteOfTheLine) {
 
 TEST(WriteLine, EndsEachLineWithCrLfAndOutputEmptiesTheFile) {
   Session s([](Game& g) {
+    g.con.begin_file_work();
     g.con.open_file("f.txt", FileMode::Output, 1);
     g.con.write_line(1, "one");
     g.con.write_line(1, "");
     g.con.close_file(1);
+    g.con.end_file_work();
   });
   write_file(s.folder() / "f.txt", "old contents that are longer");
   s.run();
@@ -62,6 +69,7 @@ TEST(WriteLine, EndsEachLineWithCrLfAndOutputEmptiesTheFile) {
 TEST(Floats, AreLittleEndianSinglesAtPositionsCountedFromOne) {
   float back = -1, short_read = -1, past_end = -1;
   Session s([&](Game& g) {
+    g.con.begin_file_work();
     g.con.open_file("b.dat", FileMode::Binary, 2);
     g.con.write_float_at(2, 4, 1.0f);    // 00 00 80 3F at offsets 3 to 6
     g.con.write_float_at(2, 12, -2.5f);  // grows the file, the gap zero
@@ -69,6 +77,7 @@ TEST(Floats, AreLittleEndianSinglesAtPositionsCountedFromOne) {
     g.con.read_float_at(2, 14, short_read);  // two bytes present, two missing
     g.con.read_float_at(2, 100, past_end);
     g.con.close_file(2);
+    g.con.end_file_work();
   });
   s.run();
   EXPECT_EQ(read_file(s.folder() / "b.dat"),
@@ -82,9 +91,11 @@ TEST(Floats, AreLittleEndianSinglesAtPositionsCountedFromOne) {
 
 TEST(Floats, BinaryModeNeverEmptiesAFile) {
   Session s([](Game& g) {
+    g.con.begin_file_work();
     g.con.open_file("b.dat", FileMode::Binary, 2);
     g.con.write_float_at(2, 1, 0.0f);
     g.con.close_file(2);
+    g.con.end_file_work();
   });
   write_file(s.folder() / "b.dat", "12345678");
   s.run();
@@ -158,7 +169,9 @@ TEST(Files, FailuresShowTheErrorBoxAndTheGameGoesOn) {
   for (const Case& c : cases) {
     bool went_on = false;
     Session s([&](Game& g) {
+      g.con.begin_file_work();
       c.act(g);
+      g.con.end_file_work();
       went_on = true;
     });
     std::filesystem::create_directory(s.folder() / "dir");
@@ -175,6 +188,7 @@ TEST(Files, FailuresShowTheErrorBoxAndTheGameGoesOn) {
 TEST(Files, NoInTheErrorBoxEndsTheProgram) {
   bool went_on = false;
   Session s([&](Game& g) {
+    g.con.begin_file_work();
     g.con.open_file("none", FileMode::Input, 1);
     went_on = true;
   });
@@ -184,44 +198,199 @@ TEST(Files, NoInTheErrorBoxEndsTheProgram) {
   EXPECT_EQ(s.exit_code(), kExitFailure);
 }
 
-TEST(Files, AReadOnlyFolderRefusesToWrite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  Session s([](Game& g) { g.con.open_file("f", FileMode::Output, 1); });
-  std::filesystem::permissions(
-      s.folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  s.run();
-  EXPECT_EQ(s.errors(), (std::vector<ShownError>{{70, "Permission denied"}}));
+namespace fs = std::filesystem;
+
+// Every name in a folder, with its contents ("/" for a folder).
+std::map<std::string, std::string> contents_of(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    found[entry.path().filename()] = entry.is_directory() ? "/" : read_file(entry.path());
+  }
+  return found;
 }
 
-// What a killed program left behind goes when the next one starts, and
-// nothing else does; a program that starts while another one is busy with its
-// files leaves that work alone and waits its turn.
-TEST(Files, LeftoversGoAtTheNextStartButNotWhileAnotherProgramWorks) {
-  testing::TempFolder folder;
-  const std::vector<std::string> kept = {".kestrel-AbC123.tmp zqt save a.dat", ".kestrel-AbC12.tmp",
-                                         "kestrel-AbC123.tmp", "f"};
-  for (const std::string& name : kept) write_file(folder.path() / name, "kept");
-  write_file(folder.path() / ".kestrel-AbC123.tmp", "left behind");
+const fs::path kWork = ".kestrel-work";
 
-  FileTable first(folder.path());
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    names.push_back(entry.path().filename());
+// What a killed program left behind is finished or removed when the next
+// program starts, or, while another one is busy with its files, when the
+// next piece of work begins: a piece whose list of new files was committed is
+// finished, all of it; one that was not is forgotten. Nothing of the
+// player's goes, whatever its name.
+TEST(Files, WhatAKilledProgramLeftIsFinishedOrForgottenAndThePlayersFilesStay) {
+  const std::map<std::string, std::string> players = {
+      {".kestrel-AbC123.tmp", "the player's"}, {".kestrel-backup.tmp", "the player's"},
+      {"new-AbC123", "the player's"},          {"commit", "the player's"},
+      {"kestrel-work", "the player's"},
+  };
+  const std::string committed_list = std::string("new-AAAAAA\0a.dat\0new-BBBBBB\0b.dat\0", 34);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> work;  // what the killed program left in its work folder
+    std::string a, b;                          // the pair the next program finds
+  };
+  const Case cases[] = {
+      {"killed before its commit", {{"new-AAAAAA", "new a"}, {"new-BBBBBB", "new b"}},
+       "old a", "old b"},
+      {"killed as its list was written",
+       {{"new-AAAAAA", "new a"}, {"new-BBBBBB", "new b"}, {"commit-CcCcCc", committed_list}},
+       "old a", "old b"},
+      {"killed right after its commit",
+       {{"new-AAAAAA", "new a"}, {"new-BBBBBB", "new b"}, {"commit", committed_list}},
+       "new a", "new b"},
+      {"killed between its two renames", {{"new-BBBBBB", "new b"}, {"commit", committed_list}},
+       "new a", "new b"},
+  };
+  for (const bool busy : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (busy ? ", another program busy" : ""));
+      testing::TempFolder folder;
+      std::optional<FileTable> other;
+      if (busy) {
+        other.emplace(folder.path(), FileTable::Settings{});
+        ASSERT_TRUE(other->try_begin_work());
+      }
+      for (const auto& [name, bytes] : players) write_file(folder.path() / name, bytes);
+      const bool renamed_a = c.work.count("new-AAAAAA") == 0;
+      write_file(folder.path() / "a.dat", renamed_a ? "new a" : "old a");
+      write_file(folder.path() / "b.dat", "old b");
+      fs::create_directory(folder.path() / kWork);
+      for (const auto& [name, bytes] : c.work) write_file(folder.path() / kWork / name, bytes);
+
+      FileTable next(folder.path(), {});
+      if (busy) {
+        // The busy program's work is left alone.
+        EXPECT_EQ(contents_of(folder.path() / kWork), c.work);
+        EXPECT_FALSE(next.try_begin_work());
+        other->end_work(true);
+        ASSERT_TRUE(next.try_begin_work());
+        next.end_work(true);
+      }
+      std::map<std::string, std::string> expected = players;
+      expected["a.dat"] = c.a;
+      expected["b.dat"] = c.b;
+      // The work folder goes too, once nothing is left in it.
+      EXPECT_EQ(contents_of(folder.path()), expected);
+    }
   }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".kestrel-AbC12.tmp",
-                                             ".kestrel-AbC123.tmp zqt save a.dat", "f",
-                                             "kestrel-AbC123.tmp"}));
+}
 
-  ASSERT_TRUE(first.try_begin_work());
-  first.open("f", FileMode::Output, 1);
-  first.write_line(1, "new");
-  FileTable second(folder.path());
-  EXPECT_FALSE(second.try_begin_work());
-  first.end_work(true);
-  EXPECT_EQ(read_file(folder.path() / "f"), "new\r\n");
-  EXPECT_TRUE(second.try_begin_work());
-  second.end_work(true);
+// A piece replaces a file with a new one of the old file's permissions,
+// owner and group, never one readable by more than the old file was; a file
+// made afresh is made as any new file would be.
+TEST(Files, NewContentsKeepTheOldFilesPermissionsAndOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
+  struct Case {
+    const char* what;
+    FileMode mode;
+    fs::perms perms;
+    uid_t uid;
+    gid_t gid;
+  };
+  const Case cases[] = {
+      {"a private text half of another user", FileMode::Output, fs::perms(0600), 1234, 5678},
+      {"a private binary half of another user", FileMode::Binary, fs::perms(0600), 1234, 5678},
+      {"a shared binary half", FileMode::Binary, fs::perms(0664), 1234, 5678},
+      {"a read-only text half of root's", FileMode::Output, fs::perms(0444), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    const fs::path file = folder.path() / "f.dat";
+    write_file(file, "old contents");
+    fs::permissions(file, c.perms);
+    ASSERT_EQ(::chown(file.c_str(), c.uid, c.gid), 0);
+
+    FileTable files(folder.path(), {});
+    ASSERT_TRUE(files.try_begin_work());
+    files.open("f.dat", c.mode, 1);
+    if (c.mode == FileMode::Output) {
+      files.write_line(1, "new");
+    } else {
+      files.write_float_at(1, 1, 1.0f);
+    }
+    files.end_work(true);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(read_file(file), "old contents");
+    EXPECT_EQ(after.st_mode & 07777, static_cast<mode_t>(c.perms));
+    EXPECT_EQ(after.st_uid, c.uid);
+    EXPECT_EQ(after.st_gid, c.gid);
+  }
+
+  // Made afresh: as the umask says, and the work folder, made by root in a
+  // folder of another user's, is that user's.
+  testing::TempFolder folder;
+  ASSERT_EQ(::chown(folder.path().c_str(), 1234, 5678), 0);
+  const mode_t umask_was = ::umask(027);
+  FileTable files(folder.path(), {});
+  ASSERT_TRUE(files.try_begin_work());
+  files.open("g.dat", FileMode::Binary, 2);
+  struct stat made {}, work {};
+  ASSERT_EQ(::stat((folder.path() / kWork).c_str(), &work), 0);
+  files.end_work(true);
+  ::umask(umask_was);
+  ASSERT_EQ(::stat((folder.path() / "g.dat").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0640u);
+  EXPECT_EQ(work.st_mode & 07777, 0700u);
+  EXPECT_EQ(work.st_uid, 1234u);
+  EXPECT_EQ(work.st_gid, 5678u);
+}
+
+// A file with a second name elsewhere (a backup made with `ln`) is read and
+// replaced like any other: the backup keeps the old contents.
+TEST(Files, AFileWithASecondNameIsReplacedAndItsOtherNameKeepsTheOldContents) {
+  testing::TempFolder backup;
+  write_file(backup.path() / "t.dat", "old text\r\n");
+  write_file(backup.path() / "b.dat", "old binary");
+  std::string line;
+  Session s([&](Game& g) {
+    g.con.begin_file_work();
+    g.con.open_file("t.dat", FileMode::Input, 1);
+    g.con.read_whole_line(1, line);
+    g.con.close_file(1);
+    g.con.open_file("t.dat", FileMode::Output, 1);
+    g.con.write_line(1, "new text");
+    g.con.open_file("b.dat", FileMode::Binary, 2);
+    g.con.write_float_at(2, 1, 1.0f);
+    g.con.end_file_work();
+  });
+  for (const char* name : {"t.dat", "b.dat"}) {
+    fs::create_hard_link(backup.path() / name, s.folder() / name);
+  }
+  s.run();
+  EXPECT_TRUE(s.errors().empty());
+  EXPECT_EQ(line, "old text");
+  EXPECT_EQ(read_file(s.folder() / "t.dat"), "new text\r\n");
+  EXPECT_EQ(read_file(s.folder() / "b.dat"), std::string("\0\0\x80\x3f" "binary", 10));
+  EXPECT_EQ(read_file(backup.path() / "t.dat"), "old text\r\n");
+  EXPECT_EQ(read_file(backup.path() / "b.dat"), "old binary");
+}
+
+// The work folder is never reached through a link, and something of the
+// player's in its place is left as it is: what a piece would write fails.
+TEST(Files, AWorkFolderThatIsALinkOrAFileIsNotUsed) {
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    testing::TempFolder outside;
+    Session s([](Game& g) {
+      g.con.begin_file_work();
+      g.con.open_file("f.dat", FileMode::Output, 1);
+      g.con.end_file_work();
+    });
+    if (link) {
+      fs::create_directory_symlink(outside.path(), s.folder() / kWork);
+    } else {
+      write_file(s.folder() / kWork, "the player's");
+    }
+    s.run();
+    EXPECT_EQ(s.errors(), (std::vector<ShownError>{{75, "Path/File access error"}}));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_FALSE(fs::exists(s.folder() / "f.dat"));
+    if (!link) {
+      EXPECT_EQ(read_file(s.folder() / kWork), "the player's");
+    }
+  }
 }
 
 }  // namespace

@@ -96,11 +96,18 @@ TEST(WaitSeconds, AKeyAlreadyQueuedDoesNotEndIt) {
   EXPECT_EQ(after, (std::vector<std::string>{"a", "b"}));
 }
 
+// The end of the program keeps the pieces of file work that have ended and
+// throws away the one under way.
 TEST(Stop, EndProgramClosesFilesAndEndsWithCodeZero) {
   bool went_on = false;
   Session s([&](Game& g) {
+    g.con.begin_file_work();
     g.con.open_file("f", FileMode::Output, 1);
     g.con.write_line(1, "kept");
+    g.con.end_file_work();
+    g.con.begin_file_work();
+    g.con.open_file("g", FileMode::Output, 1);
+    g.con.write_line(1, "thrown away");
     g.con.end_program();
     went_on = true;
   });
@@ -109,6 +116,7 @@ TEST(Stop, EndProgramClosesFilesAndEndsWithCodeZero) {
   EXPECT_TRUE(s.stopped());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(testing::read_file(s.folder() / "f"), "kept\r\n");
+  EXPECT_FALSE(std::filesystem::exists(s.folder() / "g"));
 }
 
 TEST(Stop, ARequestStopsTheGameAtItsNextOperation) {

@@ -13,8 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -51,11 +53,13 @@ class Programs {
 
   // Starts a copy in the next window, run by `wrapper` when one is given.
   int start(const std::string& wrapper = "") {
+    return start_as("cd '" + folder().string() + "' && " + wrapper + " ./kestrel");
+  }
+  // Starts the program in the next window by a shell command of its own.
+  int start_as(const std::string& shell_command) {
     const int window = windows_++;
-    const std::string command = "cd '" + folder().string() +
-                                "' && unset LC_ALL LC_CTYPE DISPLAY && export LANG=C.UTF-8 && " +
-                                wrapper + " ./kestrel; echo $? > '" + exit_file(window).string() +
-                                "'";
+    const std::string command = "unset LC_ALL LC_CTYPE DISPLAY && export LANG=C.UTF-8 && " +
+                                shell_command + "; echo $? > '" + exit_file(window).string() + "'";
     if (window == 0) {
       // Windows stay when their program ends, and the server with them.
       tmux({"-f", "/dev/null", "new-session", "-d", "-s", "k", "-n", "w0", "-x", "80", "-y", "25",
@@ -104,7 +108,26 @@ class Programs {
     }
     return shown;
   }
+  // Waits until the screen no longer holds `text`; gives the last screen.
+  std::string wait_until_gone(int window, const std::string& text, std::chrono::seconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string shown = screen(window);
+    while (shown.find(text) != std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      shown = screen(window);
+    }
+    return shown;
+  }
   std::string exit_code(int window) { return wait_for_file(exit_file(window)); }
+  // The exit code once the program has ended within `limit`; nothing else.
+  std::optional<std::string> exit_code_within(int window, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(exit_file(window))) {
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(5ms);
+    }
+    return exit_code(window);
+  }
 
   // The files of the folder but the program.
   std::vector<std::string> files() const {
@@ -180,33 +203,33 @@ std::pair<std::string, std::string> pair_in(const fs::path& folder) {
   return {read_file(folder / kSaveA), read_file(folder / kSaveB)};
 }
 
-// Loads "p" from the pair in the folder.
-void load_p(Programs& programs, int window) {
+// Loads "p" from the pair in the folder; a failure, with the screen, when the
+// main screen does not come.
+::testing::AssertionResult load_p(Programs& programs, int window) {
   programs.wait_for(window, "enter a save player name?");
   programs.type(window, "p");
   programs.press(window, "Enter");
-  ASSERT_NE(programs.wait_for(window, "9 - load a new saved game").find("0 - end game"),
-            std::string::npos);
+  const std::string shown = programs.wait_for(window, "0 - end game");
+  if (shown.find("0 - end game") == std::string::npos) {
+    return ::testing::AssertionFailure() << "no main screen:\n" << shown;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A link in place of one of the game's files is never followed, however the
-// game comes to the file, and a file with a second name elsewhere is not
-// used: the error box shows at once, and what they lead to stays as it was.
+// game comes to the file: the error box shows at once, and what it leads to
+// stays as it was.
 TEST(FileSafety, LinksAreNotFollowed) {
   struct Case {
     const char* what;
     std::string file;
-    bool hard_link;
     std::vector<std::string> keys;  // before the link is made: the game reaches the main screen
     std::vector<std::string> then;  // after
   };
   const Case cases[] = {
-      {"a link as a new game's binary half", "fresh zqt save b.dat", false, {}, {"fresh", "Enter"}},
-      {"a second name of a file elsewhere as a new game's binary half", "fresh zqt save b.dat", true,
-       {}, {"fresh", "Enter"}},
-      {"a link as a save's text half", "fresh zqt save a.dat", false, {"fresh", "Enter"}, {"8"}},
-      {"a link as the high-score names", "high score data save a.dat", false, {"fresh", "Enter"},
-       {"0"}},
+      {"a link as a new game's binary half", "fresh zqt save b.dat", {}, {"fresh", "Enter"}},
+      {"a link as a save's text half", "fresh zqt save a.dat", {"fresh", "Enter"}, {"8"}},
+      {"a link as the high-score names", "high score data save a.dat", {"fresh", "Enter"}, {"0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,11 +242,7 @@ TEST(FileSafety, LinksAreNotFollowed) {
     programs.send(game, c.keys);
     if (!c.keys.empty()) programs.wait_for(game, "0 - end game");
     const std::vector<std::string> before = programs.files();
-    if (c.hard_link) {
-      fs::create_hard_link(target, programs.folder() / c.file);
-    } else {
-      fs::create_symlink(target, programs.folder() / c.file);
-    }
+    fs::create_symlink(target, programs.folder() / c.file);
     programs.send(game, c.then);
     const std::string shown = programs.wait_for(game, "Unhandled Error #75");
     EXPECT_NE(shown.find("Path/File access error"), std::string::npos) << shown;
@@ -283,10 +302,10 @@ TEST(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
   Programs programs;
   put_pair(programs.folder(), first_pair);
   const int first = programs.start();
-  load_p(programs, first);
+  ASSERT_TRUE(load_p(programs, first));
   put_pair(programs.folder(), second_pair);
   const int second = programs.start();
-  load_p(programs, second);
+  ASSERT_TRUE(load_p(programs, second));
 
   const int folder_fd = ::open(programs.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder_fd, 0);
@@ -301,51 +320,137 @@ TEST(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
         << "round " << round;
   }
   ::close(folder_fd);
+  // Both still save: once the messages of the rounds above have gone, one
+  // more save each, which both report.
+  for (const int window : {first, second}) {
+    ASSERT_EQ(programs.wait_until_gone(window, "game saved!").find("game saved!"), std::string::npos);
+  }
+  programs.press_everywhere("8");
   EXPECT_NE(programs.wait_for(first, "game saved!").find("game saved!"), std::string::npos);
   EXPECT_NE(programs.wait_for(second, "game saved!").find("game saved!"), std::string::npos);
+  const auto last = pair_in(programs.folder());
+  EXPECT_TRUE(last == first_pair || last == second_pair);
   programs.press_everywhere("C-c");
   EXPECT_EQ(programs.exit_code(first), "0\n");
   EXPECT_EQ(programs.exit_code(second), "0\n");
   EXPECT_EQ(programs.files(), (std::vector<std::string>{kSaveA, kSaveB}));
 }
 
-// A program killed at a chosen point of a save (strace sends the kill as the
-// chosen system call begins): each half is wholly the old one or wholly the
-// new one, and the next program to start leaves nothing else in the folder.
-TEST(FileSafety, AProgramKilledDuringASaveLeavesEachHalfOldOrNew) {
+// The pair of files that a piece of work replaces, as the program finds it
+// and as the piece writes it.
+struct PairChange {
+  std::string keys;  // at the main screen, after "p" was loaded
+  std::string first, second;
+  std::pair<std::string, std::string> old_pair, new_pair;
+};
+
+// A save.
+PairChange saving() {
+  return {"8", kSaveA, kSaveB, other_pair(), steady_pair()};
+}
+
+// The scoreboard's write-back of a table that it changes: the names lose a
+// ninth line, and a short scores file grows to its eight entries.
+PairChange updating_the_high_scores() {
+  const auto scores = [](std::size_t size) {
+    return singles_at(size, {{4, 400}, {8, 300}, {12, 200}, {16, 100}});
+  };
+  return {"0",
+          "high score data save a.dat",
+          "high score data save b.dat",
+          {crlf_lines({"a", "b", "c", "d", "e", "f", "g", "h", "extra"}), scores(19)},
+          {crlf_lines({"a", "b", "c", "d", "e", "f", "g", "h"}), scores(35)}};
+}
+
+// A fault at a chosen system call of a piece of work that replaces two files
+// (strace makes the call fail, or sends a kill as it begins): once the next
+// program has started, the two are both old or both new, never one of each,
+// and nothing else is left; the game reports a save as saved only when the
+// pair is the new one.
+//
+// The calls of such a piece: writes of the new files; fsync 1 and 2 of the
+// new files, 3 of the list of them; rename 1 of the list into place, the
+// commit; fsync 4 of the work folder; renames 2 and 3 of the new files; fsync
+// 5 of the program's folder and 6 of the work folder.
+TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
+  enum Outcome { Old, New, Either };
   struct Case {
     const char* what;
+    PairChange (*change)();
     const char* calls;
-    int when;
+    const char* when;
+    const char* fault;  // "signal=KILL", or the error the call gives
+    Outcome outcome;
   };
+  const char* const kWrites = "pwrite64";
+  const char* const kSyncs = "fsync,fdatasync";
+  const char* const kRenames = "rename,renameat,renameat2";
+  const char* const kKill = "signal=KILL";
+  const char* const kEio = "error=EIO";
   const Case cases[] = {
-      {"at the first write of the binary half", "pwrite64", 1},
-      {"half-way through the binary half", "pwrite64", 30},
-      {"as the new text half goes to the disk", "fsync,fdatasync", 1},
-      {"as the new binary half goes to the disk", "fsync,fdatasync", 2},
-      {"as the text half is replaced", "rename,renameat,renameat2", 1},
-      {"as the binary half is replaced", "rename,renameat,renameat2", 2},
+      {"a kill at the first write", saving, kWrites, "1", kKill, Old},
+      {"a kill half-way through the binary half", saving, kWrites, "30", kKill, Old},
+      {"a kill as the new text half is synced", saving, kSyncs, "1", kKill, Old},
+      {"a kill as the new binary half is synced", saving, kSyncs, "2", kKill, Old},
+      {"a kill as the list is synced", saving, kSyncs, "3", kKill, Old},
+      {"a kill as the list is committed", saving, kRenames, "1", kKill, Either},
+      {"a kill as the commit is synced", saving, kSyncs, "4", kKill, New},
+      {"a kill as the text half is replaced", saving, kRenames, "2", kKill, New},
+      {"a kill between the two replacements", saving, kRenames, "3", kKill, New},
+      {"a kill as the program's folder is synced", saving, kSyncs, "5", kKill, New},
+      {"a kill as the work folder is synced at the end", saving, kSyncs, "6", kKill, New},
+      {"a kill between the two replacements of the high scores", updating_the_high_scores,
+       kRenames, "3", kKill, New},
+      {"a failed sync of a new file", saving, kSyncs, "2", kEio, Old},
+      {"a failed commit", saving, kRenames, "1", kEio, Old},
+      {"a failed replacement, which works when tried again", saving, kRenames, "2", kEio, New},
+      {"every replacement failing until the program ends", saving, kRenames, "2+", kEio, New},
+      {"every replacement of the high scores failing until the program ends",
+       updating_the_high_scores, kRenames, "2+", kEio, New},
   };
-  const auto new_pair = steady_pair();
-  const auto old_pair = other_pair();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const PairChange change = c.change();
+    const bool killed = std::string_view(c.fault) == kKill;
     Programs programs;
-    put_pair(programs.folder(), new_pair);
-    const int killed = programs.start("strace -f -qq -o /dev/null -e trace=" + std::string(c.calls) +
-                                      " -e inject=" + c.calls +
-                                      ":signal=KILL:when=" + std::to_string(c.when));
-    load_p(programs, killed);
-    put_pair(programs.folder(), old_pair);
-    programs.press(killed, "8");
-    EXPECT_EQ(programs.exit_code(killed), "137\n");
-    const auto [text, binary] = pair_in(programs.folder());
-    EXPECT_TRUE(text == old_pair.first || text == new_pair.first);
-    EXPECT_TRUE(binary == old_pair.second || binary == new_pair.second);
+    put_pair(programs.folder(), steady_pair());
+    const int faulty = programs.start("strace -f -qq -o /dev/null -e trace=" + std::string(c.calls) +
+                                      " -e inject=" + c.calls + ":" + c.fault + ":when=" + c.when);
+    ASSERT_TRUE(load_p(programs, faulty));
+    put_file(programs.folder(), change.first, change.old_pair.first);
+    put_file(programs.folder(), change.second, change.old_pair.second);
+    programs.type(faulty, change.keys);
+    bool reported = false;
+    if (killed) {
+      EXPECT_EQ(programs.exit_code(faulty), "137\n");
+    } else {
+      const std::string done = change.keys == "8" ? "game saved!" : "Try again?";
+      std::string shown = programs.wait_for(faulty, done, 10s);
+      if (shown.find(done) == std::string::npos) shown = programs.wait_for(faulty, "Unhandled Error #57");
+      reported = shown.find(done) != std::string::npos;
+      if (!reported) {
+        EXPECT_NE(shown.find("Device I/O error"), std::string::npos) << shown;
+      }
+      programs.press(faulty, "C-c");
+      EXPECT_EQ(programs.exit_code(faulty), "0\n");
+    }
 
     const int next = programs.start();
     programs.wait_for(next, "enter a save player name?");
-    EXPECT_EQ(programs.files(), (std::vector<std::string>{kSaveA, kSaveB}));
+    const auto found = std::make_pair(read_file(programs.folder() / change.first),
+                                      read_file(programs.folder() / change.second));
+    const bool is_old = found == change.old_pair, is_new = found == change.new_pair;
+    EXPECT_TRUE(is_old || is_new) << "one file old and one new, or neither";
+    if (c.outcome != Either) {
+      EXPECT_EQ(is_new, c.outcome == New);
+    }
+    if (!killed && change.keys == "8") {
+      EXPECT_EQ(reported, is_new) << "\"game saved!\" only for a new pair";
+    }
+    std::vector<std::string> expected = {kSaveA, kSaveB, change.first, change.second};
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(programs.files(), expected);
     programs.press(next, "C-c");
     EXPECT_EQ(programs.exit_code(next), "0\n");
   }

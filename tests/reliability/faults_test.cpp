@@ -47,9 +47,20 @@ void make_writable(const fs::path& folder) {
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
+// The names in a folder, with those in the game's work folder inside it
+// (which is left out when it is empty).
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name == ".kestrel-work" && entry.is_directory()) {
+      for (const auto& work : fs::directory_iterator(entry.path())) {
+        names.push_back(name + "/" + work.path().filename().string());
+      }
+    } else {
+      names.push_back(name);
+    }
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -130,15 +141,15 @@ GameState player_saving_as_p() {
 }
 
 // A close request at every point of a save: one that comes before the save
-// begins leaves the old pair; one that comes while it runs takes effect once
-// the save has ended, which leaves the new pair, whole, without its message.
+// is committed throws it away, which leaves the old pair; one that comes
+// after leaves the new pair, whole, with or without its message.
 TEST(Faults, AProgramClosedDuringASaveLeavesTheOldPairOrTheNewOne) {
   const GameState player = player_saving_as_p();
   const std::string old_text = testing::full_text_half();
   const std::string old_binary = testing::full_binary_half();
   const auto [new_text, new_binary] = testing::saved_pair(player);
 
-  int saved_whole = 0;
+  int old_whole = 0, new_unreported = 0;
   for (std::uint64_t after = 1;; ++after) {
     Session s(Step::SaveGame);
     s.state() = player;
@@ -152,9 +163,10 @@ TEST(Faults, AProgramClosedDuringASaveLeavesTheOldPairOrTheNewOne) {
     const std::string binary = read_file(s.folder() / player.save_file_b);
     const bool reported = s.text().find("game saved!") != std::string::npos;
     if (text == new_text) {
-      saved_whole += reported ? 0 : 1;
+      new_unreported += reported ? 0 : 1;
       ASSERT_EQ(binary, new_binary) << "stopped after " << after;
     } else {
+      ++old_whole;
       ASSERT_EQ(text, old_text) << "stopped after " << after;
       ASSERT_EQ(binary, old_binary) << "stopped after " << after;
       ASSERT_FALSE(reported) << "stopped after " << after;
@@ -162,7 +174,8 @@ TEST(Faults, AProgramClosedDuringASaveLeavesTheOldPairOrTheNewOne) {
     ASSERT_EQ(names_in(s.folder()), (std::vector<std::string>{player.save_file_a, player.save_file_b}))
         << "stopped after " << after;
   }
-  EXPECT_GT(saved_whole, 100);
+  EXPECT_GT(old_whole, 100);
+  EXPECT_GT(new_unreported, 0);
 }
 
 // Refuses writes that would make a file larger than a limit, as a full disk

@@ -105,6 +105,9 @@ class Session::Host : public kestrel::Host {
     if (s_.stop_countdown_ != 0 && --s_.stop_countdown_ == 0) io.keys.request_stop();
   }
 
+  // The session's folder goes with it: nothing needs to reach the disk.
+  bool syncs_files() const override { return false; }
+
   bool error_box(ConsoleIO&, int number, std::string_view message) override {
     std::lock_guard lock(s_.mutex_);
     s_.errors_.push_back({number, std::string(message)});
