@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,34 +342,79 @@ TEST(Files, NewContentsKeepTheOldFilesPermissionsAndOwner) {
   EXPECT_EQ(work.st_gid, 5678u);
 }
 
-// A file with a second name elsewhere (a backup made with `ln`) is read and
-// replaced like any other: the backup keeps the old contents.
-TEST(Files, AFileWithASecondNameIsReplacedAndItsOtherNameKeepsTheOldContents) {
-  testing::TempFolder backup;
-  write_file(backup.path() / "t.dat", "old text\r\n");
-  write_file(backup.path() / "b.dat", "old binary");
-  std::string line;
-  Session s([&](Game& g) {
-    g.con.begin_file_work();
-    g.con.open_file("t.dat", FileMode::Input, 1);
-    g.con.read_whole_line(1, line);
-    g.con.close_file(1);
-    g.con.open_file("t.dat", FileMode::Output, 1);
-    g.con.write_line(1, "new text");
-    g.con.open_file("b.dat", FileMode::Binary, 2);
-    g.con.write_float_at(2, 1, 1.0f);
-    g.con.end_file_work();
-  });
-  for (const char* name : {"t.dat", "b.dat"}) {
-    fs::create_hard_link(backup.path() / name, s.folder() / name);
+// Another user of the machine never reads a private file of the game's, not
+// even while it is being written: watching the folder as files appear, it
+// opens none of them.
+TEST(Files, AnotherUserNeverOpensAPrivateFileAsItIsWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can be another user";
+  testing::TempFolder folder;
+  fs::permissions(folder.path(), fs::perms(0755));
+  write_file(folder.path() / "f.dat", "old");
+  fs::permissions(folder.path() / "f.dat", fs::perms(0600));
+
+  int done[2], result[2];
+  ASSERT_EQ(::pipe(done), 0);
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t watcher = ::fork();
+  ASSERT_GE(watcher, 0);
+  if (watcher == 0) {
+    // The other user ("nobody"), which opens every file that appears in
+    // the folder, or in a folder that appears in it, as soon as it can.
+    ::close(done[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int events = ::inotify_init1(IN_NONBLOCK);
+    std::map<int, int> folders;  // watch -> folder
+    const int top = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    folders[::inotify_add_watch(events, folder.path().c_str(), IN_CREATE | IN_MOVED_TO)] = top;
+    std::uint64_t opened = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd waits[2] = {{events, POLLIN, 0}, {done[0], POLLIN, 0}};
+      ::poll(waits, 2, -1);
+      if (waits[1].revents != 0) break;
+      const ssize_t got = ::read(events, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const int in = folders[event->wd];
+        if (event->len == 0) continue;
+        const int fd = ::openat(in, event->name, O_RDONLY | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+          const std::string path = folder.path() / event->name;
+          const int watch = ::inotify_add_watch(events, path.c_str(), IN_CREATE | IN_MOVED_TO);
+          if (watch >= 0) folders[watch] = fd;
+        } else {
+          ++opened;
+          ::close(fd);
+        }
+      }
+    }
+    ::_exit(::write(result[1], &opened, sizeof opened) == sizeof opened ? 0 : 3);
   }
-  s.run();
-  EXPECT_TRUE(s.errors().empty());
-  EXPECT_EQ(line, "old text");
-  EXPECT_EQ(read_file(s.folder() / "t.dat"), "new text\r\n");
-  EXPECT_EQ(read_file(s.folder() / "b.dat"), std::string("\0\0\x80\x3f" "binary", 10));
-  EXPECT_EQ(read_file(backup.path() / "t.dat"), "old text\r\n");
-  EXPECT_EQ(read_file(backup.path() / "b.dat"), "old binary");
+  ::close(done[0]);
+  ::close(result[1]);
+
+  FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+  for (int piece = 0; piece < 300; ++piece) {
+    ASSERT_TRUE(files.try_begin_work());
+    files.open("f.dat", FileMode::Output, 1);
+    files.write_line(1, "a secret");
+    files.open("g.dat", FileMode::Binary, 2);  // a new one, made as the umask says
+    files.write_float_at(2, 1, 1.0f);
+    files.end_work(true);
+    fs::permissions(folder.path() / "g.dat", fs::perms(0600));
+  }
+  ::close(done[1]);
+  std::uint64_t opened = 99;
+  EXPECT_EQ(::read(result[0], &opened, sizeof opened), static_cast<ssize_t>(sizeof opened));
+  ::close(result[0]);
+  int status = 0;
+  ::waitpid(watcher, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(opened, 0u);
+  EXPECT_EQ(read_file(folder.path() / "f.dat"), "a secret\r\n");
 }
 
 // The work folder is never reached through a link, and something of the

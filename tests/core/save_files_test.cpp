@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/core_fixture.h"
@@ -74,6 +75,52 @@ TEST(SaveGame, KeepsTheBinaryHalfsOtherBytesAndEmptiesTheTextHalf) {
   }
   EXPECT_EQ(binary_half(s, "hero"), expected);
   EXPECT_EQ(text_half(s, "hero"), testing::full_text_half());
+}
+
+// A pair with second names elsewhere (a backup made with `ln`) loads and
+// saves like any other, and the backup keeps the pair as it was.
+TEST(SaveGame, APairWithSecondNamesElsewhereIsSavedAndTheBackupKeepsTheOldPair) {
+  testing::TempFolder backup;
+  testing::put_file(backup.path(), "hero zqt save a.dat", testing::full_text_half());
+  testing::put_file(backup.path(), "hero zqt save b.dat", testing::full_binary_half());
+  Session s;
+  for (const char* half : {"hero zqt save a.dat", "hero zqt save b.dat"}) {
+    fs::create_hard_link(backup.path() / half, s.folder() / half);
+  }
+  s.type("hero").run();
+  ASSERT_EQ(s.state().gold, testing::full_player().gold);
+  s.state().gold += 10;  // as a purchase would have it
+  s.press("8").run();
+  EXPECT_EQ(s.row(20).substr(0, 12), "game saved! ");
+  EXPECT_TRUE(s.errors().empty());
+  const auto [text, binary] = testing::saved_pair(s.state());
+  EXPECT_EQ(text_half(s, "hero"), text);
+  EXPECT_EQ(binary_half(s, "hero"), binary);
+  EXPECT_EQ(testing::read_file(backup.path() / "hero zqt save a.dat"), testing::full_text_half());
+  EXPECT_EQ(testing::read_file(backup.path() / "hero zqt save b.dat"), testing::full_binary_half());
+}
+
+// A sparse binary half stays sparse: a save writes its singles, not the
+// whole length of the file.
+TEST(SaveGame, ASparseBinaryHalfStaysSparse) {
+  constexpr std::uintmax_t kLength = std::uintmax_t{2} << 30;
+  Session s(Step::MainScreen);
+  s.state() = testing::full_player();
+  s.state().shop_rebuild_count = 41;
+  name_pair(s.state(), "hero");
+  testing::put_file(s.folder(), "hero zqt save b.dat", testing::full_binary_half());
+  fs::resize_file(s.folder() / "hero zqt save b.dat", kLength);
+  s.press("8").run();
+  EXPECT_EQ(s.row(20).substr(0, 12), "game saved! ");
+  const fs::path binary = s.folder() / "hero zqt save b.dat";
+  EXPECT_EQ(fs::file_size(binary), kLength);
+  struct stat info {};
+  ASSERT_EQ(::stat(binary.c_str(), &info), 0);
+  EXPECT_LT(info.st_blocks * 512, 1 << 20);
+  std::ifstream in(binary, std::ios::binary);
+  std::string start(287, '\0');
+  in.read(start.data(), 287);
+  EXPECT_EQ(start, testing::full_binary_half());
 }
 
 // Load, then save under another name: the copy is the pair read, so every

@@ -294,6 +294,37 @@ TEST(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
   }
 }
 
+// A huge file in a half's place never holds up a close request: reading a
+// line as long as the file, the program ends at once, saving nothing.
+TEST(FileSafety, AHugeHalfNeverHoldsUpAClose) {
+  struct Case {
+    const char* what;
+    int close_signal;  // 0: Ctrl+C
+  };
+  const Case cases[] = {{"Ctrl+C", 0}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Programs programs;
+    // 4 GiB without a line end, which takes the program many seconds to read.
+    const fs::path text = programs.folder() / kSaveA;
+    put_file(programs.folder(), kSaveA, "");
+    fs::resize_file(text, std::uintmax_t{4} << 30);
+    const int game = programs.start();
+    programs.wait_for(game, "enter a save player name?");
+    programs.send(game, {"p", "Enter"});
+    std::this_thread::sleep_for(300ms);
+    const std::string shown = programs.screen(game);
+    ASSERT_EQ(shown.find("Unhandled"), std::string::npos) << "the line was read already:\n" << shown;
+    if (c.close_signal == 0) {
+      programs.press(game, "C-c");
+    } else {
+      for (pid_t pid : programs.running()) ::kill(pid, c.close_signal);
+    }
+    EXPECT_EQ(programs.exit_code_within(game, 3s), "0\n");
+    EXPECT_EQ(programs.files(), (std::vector<std::string>{kSaveA}));
+  }
+}
+
 // Two programs save one name at the same moment, again and again: the pair
 // is always the whole save of one of them, never a mix of the two.
 TEST(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
@@ -454,6 +485,43 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
     programs.press(next, "C-c");
     EXPECT_EQ(programs.exit_code(next), "0\n");
   }
+}
+
+// Where /proc is not mounted, the program still keeps its files in its own
+// folder when it was started by a path, and refuses to start, saying why,
+// when it was looked up on the PATH; never does it use the folder it was
+// started from. (Not run against the sanitizer builds, which need /proc.)
+TEST(ProgramFolder, WithoutProcTheFilesStayBesideTheProgramOrItRefusesToStart) {
+  if (run_to_end({"unshare", "-m", "true"}).exit_code != 0) {
+    GTEST_SKIP() << "cannot make a mount namespace here";
+  }
+  const auto without_proc = [](const std::string& command) {
+    return "unshare -m sh -c 'mount -t tmpfs none /proc && " + command + "'";
+  };
+  Programs programs;
+  const std::string started_from = programs.outside().string();
+  const int game =
+      programs.start_as(without_proc("cd " + started_from + " && exec " +
+                                     (programs.folder() / "kestrel").string()));
+  programs.wait_for(game, "enter a save player name?");
+  programs.send(game, {"p", "Enter"});
+  programs.wait_for(game, "0 - end game");
+  programs.type(game, "8");
+  EXPECT_NE(programs.wait_for(game, "game saved!").find("game saved!"), std::string::npos);
+  programs.press(game, "C-c");
+  EXPECT_EQ(programs.exit_code(game), "0\n");
+  EXPECT_EQ(programs.files(), (std::vector<std::string>{kSaveA, kSaveB}));
+  EXPECT_TRUE(fs::is_empty(programs.outside()));
+
+  const Finished refused = run_to_end(
+      {"sh", "-c",
+       without_proc("cd " + started_from + " && PATH=" + programs.folder().string() +
+                    ":$PATH exec kestrel")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.output,
+            "kestrel: cannot tell which folder the program is in (/proc is not mounted); start it "
+            "by its path, such as ./kestrel\n");
+  EXPECT_TRUE(fs::is_empty(programs.outside()));
 }
 
 }  // namespace
