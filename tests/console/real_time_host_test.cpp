@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <string_view>
 #include <thread>
 
 #include "console/console.h"
+#include "support/headless.h"
 
 namespace kestrel {
 namespace {
@@ -16,9 +16,10 @@ namespace {
 using namespace std::chrono_literals;
 
 struct RealConsole {
+  testing::TempFolder folder;
   ConsoleIO io;
   RealTimeHost host;
-  Console con{io, host, std::filesystem::temp_directory_path()};
+  Console con{io, host, folder.path()};
 };
 
 TEST(RealTimeHost, AKeyPressedFromAnotherThreadEndsAPause) {
