@@ -3,8 +3,8 @@
 // draws again and again; this shows how long that takes.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
+#include "bench_folder.h"
 #include "console/console.h"
 #include "console/real_time_host.h"
 #include "game/battle/battle_steps.h"
@@ -14,7 +14,8 @@ int main() {
   using Clock = std::chrono::steady_clock;
   kestrel::ConsoleIO io;
   kestrel::RealTimeHost host;
-  kestrel::Console con(io, host, std::filesystem::temp_directory_path());
+  const BenchFolder folder;
+  kestrel::Console con(io, host, folder.path());
   kestrel::GameState st;
   kestrel::Game game{con, st};
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
+#include "bench_folder.h"
 #include "console/console.h"
 #include "console/real_time_host.h"
 
@@ -35,7 +35,8 @@ void measure(const char* what, Body&& body) {
 int main() {
   kestrel::ConsoleIO io;
   kestrel::RealTimeHost host;
-  kestrel::Console con(io, host, std::filesystem::temp_directory_path());
+  const BenchFolder folder;
+  kestrel::Console con(io, host, folder.path());
 
   measure("menu polling an empty queue", [&] {
     long polls = 0;

@@ -117,12 +117,12 @@ TEST(MainScreen, ACounterPastAHundredNeverBringsTheShopBack) {
   EXPECT_EQ(s.row(20).substr(0, 40), "you blew up the store! It is demolished!");
 }
 
+// The spell is then built for the chosen type: sleep asks for its own powers.
 TEST(MainScreen, KeyTwoIsTakenOnceASpellTypeWasChosen) {
   Session s(Step::MainScreen);
-  s.state().new_spell_type_code = "att";
+  s.state().new_spell_type_code = "sle";
   s.press("2").run();
-  EXPECT_EQ(s.text().find("enter a spell type first!"), std::string::npos);
-  EXPECT_EQ(s.state().key, "2");
+  EXPECT_EQ(s.text(), "enter power level (1 - 22)?\n");
 }
 
 }  // namespace
