@@ -38,18 +38,18 @@ std::uint64_t KeyQueue::presses() const {
 
 bool KeyQueue::wait_press(std::uint64_t presses_seen, Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return stop_ || presses_ != presses_seen; });
+  wait(lock, deadline, [&] { return stop_ || presses_ != presses_seen; });
   return presses_ != presses_seen;
 }
 
 void KeyQueue::wait_queued(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return stop_ || !queue().empty(); });
+  wait(lock, deadline, [&] { return stop_ || !queue().empty(); });
 }
 
 void KeyQueue::sleep_until(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return stop_; });
+  wait(lock, deadline, [&] { return stop_; });
 }
 
 void KeyQueue::open_dialog() {
@@ -75,6 +75,11 @@ void KeyQueue::request_stop() {
 bool KeyQueue::stop_requested() const {
   std::lock_guard lock(mutex_);
   return stop_;
+}
+
+std::size_t KeyQueue::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 }  // namespace kestrel

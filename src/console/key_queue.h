@@ -52,7 +52,18 @@ class KeyQueue {
   void request_stop();
   bool stop_requested() const;
 
+  // Threads blocked in a wait above right now. A press or a stop made while
+  // it is above 0 comes during their wait.
+  std::size_t waiting() const;
+
  private:
+  // Waits on the condition, counted among the waiting threads meanwhile.
+  template <typename Predicate>
+  void wait(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Predicate done) {
+    ++waiting_;
+    changed_.wait_until(lock, deadline, done);
+    --waiting_;
+  }
   std::deque<std::string>& queue() { return dialog_open_ ? dialog_keys_ : keys_; }
   const std::deque<std::string>& queue() const { return dialog_open_ ? dialog_keys_ : keys_; }
 
@@ -63,6 +74,7 @@ class KeyQueue {
   bool dialog_open_ = false;
   std::uint64_t presses_ = 0;
   bool stop_ = false;
+  std::size_t waiting_ = 0;
 };
 
 }  // namespace kestrel

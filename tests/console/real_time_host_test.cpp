@@ -1,13 +1,9 @@
 #include "console/real_time_host.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <fstream>
 #include <future>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,68 +16,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether thread `tid` of this process is asleep in the kernel.
-bool asleep(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // The state follows the name, which is in brackets and may hold anything.
-  const std::size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+// Waits until a thread is blocked in a wait on the key queue, so that a key or
+// a stop comes during the wait and not before it (a busy machine may hold the
+// waiting thread back); false if that takes over 10 s.
+bool wait_blocks(const KeyQueue& keys) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (keys.waiting() == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
-
-// The real host, which lets a test wait until the game thread is blocked in a
-// wait for a press, so that a key or a stop comes during the wait and not
-// before it. Knowing that the wait has begun is not enough: it counts the
-// presses only after that, and a key pressed in between (a busy machine may
-// hold the game thread there) is one from before the wait, which does not
-// end it.
-class WatchedHost : public RealTimeHost {
- public:
-  void wait_for_press(ConsoleIO& io, double seconds) override {
-    {
-      std::lock_guard lock(mutex_);
-      waiter_ = ::gettid();
-    }
-    began_.notify_all();
-    RealTimeHost::wait_for_press(io, seconds);
-  }
-
-  // True once the wait has begun and its thread sleeps: from there on, with
-  // no one else taking the key queue's lock, it can sleep only in the wait
-  // itself. False if that takes over 10 s.
-  bool wait_blocks() {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    pid_t waiter = 0;
-    {
-      std::unique_lock lock(mutex_);
-      if (!began_.wait_until(lock, deadline, [&] { return waiter_ != 0; })) return false;
-      waiter = waiter_;
-    }
-    while (!asleep(waiter)) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable began_;
-  pid_t waiter_ = 0;
-};
 
 struct RealConsole {
   testing::TempFolder folder;
   ConsoleIO io;
-  WatchedHost host;
+  RealTimeHost host;
   Console con{io, host, folder.path()};
 };
 
 TEST(RealTimeHost, AKeyPressedFromAnotherThreadEndsAPause) {
   RealConsole c;
   auto waited = std::async(std::launch::async, [&] { c.con.wait_seconds(600); });
-  ASSERT_TRUE(c.host.wait_blocks());
+  ASSERT_TRUE(wait_blocks(c.io.keys));
   c.io.keys.press("x");
   ASSERT_EQ(waited.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(c.con.poll_key(), "x");
@@ -97,7 +54,7 @@ TEST(RealTimeHost, AStopEndsAWaitForAKey) {
     }
     return -1;
   });
-  ASSERT_TRUE(c.host.wait_blocks());
+  ASSERT_TRUE(wait_blocks(c.io.keys));
   c.io.keys.request_stop();
   ASSERT_EQ(waited.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(waited.get(), 0);
