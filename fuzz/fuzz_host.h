@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "fuzz_folder.h"
 #include "game/game.h"
 
 namespace kestrel::fuzz {
@@ -37,16 +37,6 @@ class Host : public kestrel::Host {
   std::string keys_;
   std::size_t next_ = 0;
 };
-
-inline const std::filesystem::path& folder() {
-  static const std::filesystem::path path = [] {
-    auto p =
-        std::filesystem::temp_directory_path() / ("kestrel-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return path;
-}
 
 inline void write(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,4 @@
 // Arbitrary bytes as a file read by whole lines and by singles.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,27 +7,14 @@
 
 #include "console/file_table.h"
 #include "console/runtime_error.h"
-
-namespace {
-
-const std::filesystem::path& folder() {
-  static const std::filesystem::path path = [] {
-    auto p =
-        std::filesystem::temp_directory_path() / ("kestrel-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return path;
-}
-
-}  // namespace
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {
-    std::ofstream out(folder() / "f.dat", std::ios::binary | std::ios::trunc);
+    std::ofstream out(kestrel::fuzz::folder() / "f.dat", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  kestrel::FileTable files(folder(), {.sync = false});
+  kestrel::FileTable files(kestrel::fuzz::folder(), {.stop_requested = {}, .sync = false});
   files.try_begin_work();
   files.open("f.dat", kestrel::FileMode::Input, 1);
   std::size_t consumed = 0;

@@ -179,18 +179,37 @@ struct FileTable::OldFile {
   struct stat info;
 };
 
+// An open file. What the game writes is gathered here and goes to the file
+// in one write: a text file's lines when the file is closed (or a block is
+// full), a binary file's first block (where all of the game's singles lie)
+// likewise; a read of that block is served from here too.
 struct FileTable::OpenFile {
+  static constexpr std::size_t kBlock = 1 << 16;
+  static constexpr std::size_t kHead = 4096;
+
   FileMode mode;
   std::string name;
   int fd;
   // A binary file reads from the old file until its first write, which makes
   // its new contents.
   bool new_contents;
-  // Where the next line is read or written.
+
+  // Text: where the next block is read or the next lines are written.
   off_t position = 0;
-  // The block of an input file being read, and where in it.
-  std::vector<char> block;
+  // Input: the block being read, how much of it was read (less than a
+  // block only at the end of the file), and where the next line starts.
+  std::unique_ptr<char[]> block;
+  std::size_t filled = 0;
   std::size_t at = 0;
+  bool at_end = false;
+  // Output: lines not written yet.
+  std::string pending;
+
+  // Binary: the file's length, and its first kHead bytes (zero past the end
+  // of the file) once they were needed, with whether they were changed.
+  off_t length = 0;
+  std::unique_ptr<char[]> head;
+  bool head_changed = false;
 
   OpenFile(FileMode m, std::string file_name, int descriptor, bool is_new)
       : mode(m), name(std::move(file_name)), fd(descriptor), new_contents(is_new) {}
@@ -198,17 +217,21 @@ struct FileTable::OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  // The next block of an input file; false at the end of the file.
+  // Input.
+
+  // The next block; false at the end of the file.
   bool next_block() {
-    block.resize(1 << 16);
-    const std::size_t got = read_at(fd, block.data(), block.size(), position);
-    block.resize(got);
-    position += static_cast<off_t>(got);
     at = 0;
-    return got > 0;
+    filled = 0;
+    if (at_end) return false;
+    if (!block) block = std::make_unique_for_overwrite<char[]>(kBlock);
+    filled = read_at(fd, block.get(), kBlock, position);
+    position += static_cast<off_t>(filled);
+    at_end = filled < kBlock;
+    return filled > 0;
   }
   int peek() {
-    if (at == block.size() && !next_block()) return -1;
+    if (at == filled && !next_block()) return -1;
     return static_cast<unsigned char>(block[at]);
   }
   // Consumes what ends a line: CR (with the LF after it) or LF.
@@ -217,6 +240,62 @@ struct FileTable::OpenFile {
     if (c < 0) return;
     ++at;
     if (c == '\r' && peek() == '\n') ++at;
+  }
+
+  // Output.
+
+  void write_line(std::string_view text) {
+    pending.append(text);
+    pending += "\r\n";
+    if (pending.size() >= kBlock) write_pending();
+  }
+
+  // Binary.
+
+  bool in_head(off_t at_byte, std::size_t size) const {
+    return at_byte >= 0 && static_cast<std::size_t>(at_byte) + size <= kHead;
+  }
+  char* loaded_head() {
+    if (!head) {
+      struct stat info {};
+      if (::fstat(fd, &info) != 0) throw make_error(error::kDeviceIoError);
+      length = info.st_size;
+      head = std::make_unique<char[]>(kHead);
+      read_at(fd, head.get(), kHead, 0);
+    }
+    return head.get();
+  }
+  void read_at_byte(char* bytes, std::size_t size, off_t at_byte) {
+    if (in_head(at_byte, size)) {
+      std::memcpy(bytes, loaded_head() + at_byte, size);
+      return;
+    }
+    write_pending();
+    read_at(fd, bytes, size, at_byte);
+  }
+  void write_at_byte(const char* bytes, std::size_t size, off_t at_byte) {
+    if (in_head(at_byte, size)) {
+      std::memcpy(loaded_head() + at_byte, bytes, size);
+      head_changed = true;
+      length = std::max(length, at_byte + static_cast<off_t>(size));
+      return;
+    }
+    write_pending();
+    write_all_at(fd, bytes, size, at_byte);
+  }
+
+  // Both: what was gathered goes to the file.
+  void write_pending() {
+    if (!pending.empty()) {
+      write_all_at(fd, pending.data(), pending.size(), position);
+      position += static_cast<off_t>(pending.size());
+      pending.clear();
+    }
+    if (head_changed) {
+      const auto size = static_cast<std::size_t>(std::min<off_t>(length, kHead));
+      write_all_at(fd, head.get(), size, 0);
+      head_changed = false;
+    }
   }
 };
 
@@ -370,11 +449,17 @@ void FileTable::throw_away_new_files() {
 }
 
 void FileTable::end_work(bool keep) {
-  for (auto& file : files_) file.reset();
   in_work_ = false;
   try {
+    if (keep) {
+      for (auto& file : files_) {
+        if (file) file->write_pending();
+      }
+    }
+    for (auto& file : files_) file.reset();
     if (keep) commit();
   } catch (const RuntimeError&) {
+    for (auto& file : files_) file.reset();
     throw_away_new_files();
     close_work_folder();
     unlock();
@@ -499,9 +584,10 @@ FileTable::NewFile& FileTable::make_new_file(const std::string& name, const OldF
 
 // A copy of the old contents, holes and all, so that a sparse file stays
 // sparse, and a long one can be left at any block.
-void FileTable::copy_contents(int from, int to, std::int64_t size) {
-  std::vector<char> block(1 << 16);
-  for (off_t at = 0; at < size;) {
+void FileTable::copy_contents(int from, int to, std::int64_t start, std::int64_t size) {
+  constexpr std::size_t kBlock = 1 << 16;
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+  for (off_t at = static_cast<off_t>(start); at < size;) {
     off_t data = ::lseek(from, at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) break;  // only a hole from here on
     if (data < 0) data = at;                // a file system that cannot tell
@@ -509,10 +595,10 @@ void FileTable::copy_contents(int from, int to, std::int64_t size) {
     if (hole < 0) hole = static_cast<off_t>(size);
     for (at = data; at < hole;) {
       check_stop();
-      const auto wanted = static_cast<std::size_t>(std::min<off_t>(hole - at, 1 << 16));
-      const std::size_t got = read_at(from, block.data(), wanted, at);
+      const auto wanted = static_cast<std::size_t>(std::min<off_t>(hole - at, kBlock));
+      const std::size_t got = read_at(from, block.get(), wanted, at);
       if (got == 0) break;
-      write_all_at(to, block.data(), got, at);
+      write_all_at(to, block.get(), got, at);
       at += static_cast<off_t>(got);
     }
     at = std::max(at, hole);
@@ -524,10 +610,13 @@ void FileTable::make_writable(OpenFile& file) {
   if (file.new_contents) return;
   OldFile old{};
   if (::fstat(file.fd, &old.info) != 0) throw error_from_errno(errno, FileMode::Binary);
+  // The first block goes over with what was gathered of it; the rest is
+  // copied now.
+  file.loaded_head();
   const NewFile& made = make_new_file(file.name, &old);
   int fd = -1;
   try {
-    copy_contents(file.fd, made.fd, old.info.st_size);
+    copy_contents(file.fd, made.fd, OpenFile::kHead, old.info.st_size);
     fd = duplicate(made.fd);
   } catch (...) {
     // Not made after all: the next write tries again.
@@ -539,12 +628,16 @@ void FileTable::make_writable(OpenFile& file) {
   ::close(file.fd);
   file.fd = fd;
   file.new_contents = true;
+  file.head_changed = true;
 }
 
 std::unique_ptr<FileTable::OpenFile> FileTable::open_file(const std::string& name, FileMode mode) {
   for (const NewFile& earlier : new_files_) {
     if (earlier.name != name) continue;
     // Opened again in the same piece: its new contents so far.
+    for (auto& file : files_) {
+      if (file && file->name == name) file->write_pending();
+    }
     const int fd = duplicate(earlier.fd);
     if (mode == FileMode::Output && ::ftruncate(fd, 0) != 0) {
       ::close(fd);
@@ -588,7 +681,10 @@ void FileTable::open(std::string_view name, FileMode mode, int number) {
 }
 
 void FileTable::close(int number) {
-  if (number >= 1 && number <= kMaxFiles) files_[number].reset();
+  if (number < 1 || number > kMaxFiles || !files_[number]) return;
+  // Closed whether or not what it gathered can be written.
+  const std::unique_ptr<OpenFile> file = std::move(files_[number]);
+  file->write_pending();
 }
 
 void FileTable::close_all() {
@@ -608,11 +704,7 @@ FileTable::OpenFile& FileTable::get(int number, FileMode mode) {
 }
 
 void FileTable::write_line(int number, std::string_view text) {
-  OpenFile& file = get(number, FileMode::Output);
-  std::string line(text);
-  line += "\r\n";
-  write_all_at(file.fd, line.data(), line.size(), file.position);
-  file.position += static_cast<off_t>(line.size());
+  get(number, FileMode::Output).write_line(text);
 }
 
 std::string FileTable::read_whole_line(int number) {
@@ -620,8 +712,8 @@ std::string FileTable::read_whole_line(int number) {
   if (file.peek() < 0) throw make_error(error::kInputPastEndOfFile);
   std::string line;
   for (;;) {
-    const char* begin = file.block.data() + file.at;
-    const auto left = file.block.size() - file.at;
+    const char* begin = file.block.get() + file.at;
+    const auto left = file.filled - file.at;
     // The line ends at the first CR or LF.
     const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', left));
     const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', cr ? cr - begin : left));
@@ -646,7 +738,7 @@ float FileTable::read_float_at(int number, std::int64_t position) {
   if (position < 1 || position > kMaxPosition) throw make_error(error::kBadRecordNumber);
   unsigned char bytes[4] = {0, 0, 0, 0};
   // Past the end: the missing bytes stay zero.
-  read_at(file.fd, reinterpret_cast<char*>(bytes), sizeof bytes, static_cast<off_t>(position - 1));
+  file.read_at_byte(reinterpret_cast<char*>(bytes), sizeof bytes, static_cast<off_t>(position - 1));
   const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
                              std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
   return std::bit_cast<float>(bits);
@@ -659,7 +751,7 @@ void FileTable::write_float_at(int number, std::int64_t position, float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
                          static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
-  write_all_at(file.fd, bytes, sizeof bytes, static_cast<off_t>(position - 1));
+  file.write_at_byte(bytes, sizeof bytes, static_cast<off_t>(position - 1));
 }
 
 bool FileTable::exists(std::string_view name) const {

@@ -110,7 +110,8 @@ class FileTable {
   NewFile& make_new_file(const std::string& name, const OldFile* old);
   // A binary file's first write: its new contents start as a copy.
   void make_writable(OpenFile& file);
-  void copy_contents(int from, int to, std::int64_t size);
+  // Bytes from `start` on of a file of `size` bytes, holes kept.
+  void copy_contents(int from, int to, std::int64_t start, std::int64_t size);
   int work_folder(bool create);
   void check_stop() const;
 

@@ -349,8 +349,10 @@ TEST(Files, AnotherUserNeverOpensAPrivateFileAsItIsWritten) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can be another user";
   testing::TempFolder folder;
   fs::permissions(folder.path(), fs::perms(0755));
-  write_file(folder.path() / "f.dat", "old");
-  fs::permissions(folder.path() / "f.dat", fs::perms(0600));
+  for (const char* name : {"f.dat", "g.dat"}) {
+    write_file(folder.path() / name, "old");
+    fs::permissions(folder.path() / name, fs::perms(0600));
+  }
 
   int done[2], result[2];
   ASSERT_EQ(::pipe(done), 0);
@@ -401,10 +403,9 @@ TEST(Files, AnotherUserNeverOpensAPrivateFileAsItIsWritten) {
     ASSERT_TRUE(files.try_begin_work());
     files.open("f.dat", FileMode::Output, 1);
     files.write_line(1, "a secret");
-    files.open("g.dat", FileMode::Binary, 2);  // a new one, made as the umask says
+    files.open("g.dat", FileMode::Binary, 2);
     files.write_float_at(2, 1, 1.0f);
     files.end_work(true);
-    fs::permissions(folder.path() / "g.dat", fs::perms(0600));
   }
   ::close(done[1]);
   std::uint64_t opened = 99;
