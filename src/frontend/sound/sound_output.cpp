@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 namespace kestrel {
@@ -97,8 +96,21 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
     result = SoundOpen::NoDevice;
     return nullptr;
   }
+  ALCdevice* const opened = device->device;
+  if (alcIsExtensionPresent(opened, "ALC_SOFT_pause_device")) {
+    device->pause =
+        reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(opened, "alcDevicePauseSOFT"));
+    device->resume =
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(opened, "alcDeviceResumeSOFT"));
+    if (device->pause == nullptr || device->resume == nullptr) device->pause = nullptr;
+  }
+  device->tells_disconnect = alcIsExtensionPresent(opened, "ALC_EXT_disconnect") == ALC_TRUE;
+  // The device rests from the start: it first mixes once the first tune is
+  // queued, not from the moment the context is made.
+  if (device->pause != nullptr) device->pause(opened);
+
   const ALCint attributes[] = {ALC_FREQUENCY, kSampleRate, 0};
-  device->context = alcCreateContext(device->device, attributes);
+  device->context = alcCreateContext(opened, attributes);
   if (device->context == nullptr || !alcMakeContextCurrent(device->context)) {
     if (device->context != nullptr) alcDestroyContext(device->context);
     device->context = nullptr;
@@ -111,25 +123,13 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
   if (alIsExtensionPresent("AL_SOFT_direct_channels")) {
     alSourcei(device->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
   }
-  ALCdevice* const opened = device->device;
-  // OpenAL Soft's wave writer (a file, not a device) writes over its own
-  // header when it is paused and resumed: it never rests.
-  const ALCchar* name = alcGetString(opened, ALC_ALL_DEVICES_SPECIFIER);
-  const bool wave_writer = name != nullptr && std::string_view(name) == "Wave File Writer";
-  if (!wave_writer && alcIsExtensionPresent(opened, "ALC_SOFT_pause_device")) {
-    device->pause =
-        reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(opened, "alcDevicePauseSOFT"));
-    device->resume =
-        reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(opened, "alcDeviceResumeSOFT"));
-    if (device->pause == nullptr || device->resume == nullptr) device->pause = nullptr;
-  }
-  device->tells_disconnect = alcIsExtensionPresent(opened, "ALC_EXT_disconnect") == ALC_TRUE;
   result = SoundOpen::Ok;
   return std::unique_ptr<SoundOutput>(new SoundOutput(tune, std::move(device)));
 }
 
 SoundOutput::SoundOutput(TuneStream& tune, std::unique_ptr<Device> device)
     : tune_(tune), device_(std::move(device)) {
+  resting_ = device_->pause != nullptr;  // paused when opened
   feeder_ = std::thread([this] { feed(); });
   pthread_setname_np(feeder_.native_handle(), "kestrel sound");
 }
@@ -165,7 +165,6 @@ void SoundOutput::feed() {
 
   // Nothing has played yet, so nothing can be cut short.
   if (alGetError() != AL_NO_ERROR) go_silent("the sound library failed to make its source");
-  if (!lost_) rest(true);
 
   while (!tune_.closed()) {
     if (lost_) {

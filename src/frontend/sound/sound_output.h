@@ -18,7 +18,8 @@ enum class SoundOpen { Ok, NoDevice, NoContext };
 // one source streaming 16-bit stereo at 44100 Hz through four queued buffers,
 // fed from the tune stream by a thread of its own ("kestrel sound"). That
 // thread sleeps while no tune plays, and the device rests (it mixes nothing)
-// from a moment after a tune ends until the next one comes.
+// until the first tune comes, and from a moment after a tune ends until the
+// next one.
 //
 // A device that goes away (unplugged headphones) or a buffer the library
 // fails to take leaves the game silent: from then on the thread drops the
