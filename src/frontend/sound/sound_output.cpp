@@ -67,6 +67,11 @@ struct SoundOutput::Device {
   LPALCDEVICERESUMESOFT resume = nullptr;
   bool tells_disconnect = false;
 
+  // The feeder's: the buffers not queued on the source, and the samples on
+  // their way from the stream into a buffer.
+  std::vector<ALuint> unused;
+  std::vector<std::int16_t> chunk = std::vector<std::int16_t>(kBufferFrames * kChannels);
+
   bool connected() const {
     if (!tells_disconnect) return true;
     ALCint connected = ALC_TRUE;
@@ -119,6 +124,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
   }
   alGenSources(1, &device->source);
   alGenBuffers(kBuffers, device->buffers.data());
+  device->unused.assign(device->buffers.begin(), device->buffers.end());
   // The tune's left and right go straight to the speakers, unpanned.
   if (alIsExtensionPresent("AL_SOFT_direct_channels")) {
     alSourcei(device->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
@@ -159,74 +165,91 @@ void SoundOutput::go_silent(const char* why) {
 }
 
 void SoundOutput::feed() {
-  const ALuint source = device_->source;
-  std::vector<ALuint> unused(device_->buffers.begin(), device_->buffers.end());
-  std::vector<std::int16_t> chunk(kBufferFrames * kChannels);
-
   // Nothing has played yet, so nothing can be cut short.
   if (alGetError() != AL_NO_ERROR) go_silent("the sound library failed to make its source");
 
   while (!tune_.closed()) {
     if (lost_) {
-      // Tunes still come; they go nowhere, and nothing piles up.
-      while (tune_.pull(chunk.data(), chunk.size()) > 0) {
-      }
-      idle_ = true;
-      tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+      drop_tunes();
       continue;
     }
-
-    ALint played = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
-    for (; played > 0; --played) {
-      ALuint buffer = 0;
-      alSourceUnqueueBuffers(source, 1, &buffer);
-      unused.push_back(buffer);
-    }
-
-    if (!unused.empty() && tune_.queued() > 0) idle_ = false;
-    while (!unused.empty()) {
-      const std::size_t count = tune_.pull(chunk.data(), chunk.size());
-      if (count == 0) break;
-      alBufferData(unused.back(), AL_FORMAT_STEREO16, chunk.data(),
-                   static_cast<ALsizei>(count * sizeof(std::int16_t)), kSampleRate);
-      alSourceQueueBuffers(source, 1, &unused.back());
-      unused.pop_back();
-    }
-
-    const bool playing = unused.size() < kBuffers;
-    if (playing) {
-      // Also restarts a source that ran dry before its next buffer came.
-      ALint state = AL_STOPPED;
-      alGetSourcei(source, AL_SOURCE_STATE, &state);
-      if (state != AL_PLAYING) alSourcePlay(source);
-      // The source is queued and playing before the device wakes, so the
-      // tune starts with its first sample.
-      rest(false);
-    }
-    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
-      char why[80];
-      std::snprintf(why, sizeof why, "the sound library failed to play (error 0x%x)",
-                    static_cast<unsigned>(error));
-      go_silent(why);
-      continue;
-    }
-    if (!device_->connected()) {
-      go_silent("the sound device went away");
-      continue;
-    }
-
+    take_back_played_buffers();
+    const bool playing = queue_samples();
+    if (playing) play_queued();
+    if (go_silent_on_failure()) continue;
     if (playing) {
       tune_.wait_for_close(TuneStream::Clock::now() + kRefillPeriod);
     } else {
-      idle_ = true;
-      if (device_->pause != nullptr && !resting_) {
-        tune_.wait_for_samples(TuneStream::Clock::now() + kRestAfter);
-        if (tune_.queued() == 0) rest(true);
-      } else {
-        tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
-      }
+      wait_for_next_tune();
     }
+  }
+}
+
+void SoundOutput::drop_tunes() {
+  std::vector<std::int16_t>& chunk = device_->chunk;
+  while (tune_.pull(chunk.data(), chunk.size()) > 0) {
+  }
+  idle_ = true;
+  tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+}
+
+void SoundOutput::take_back_played_buffers() {
+  ALint played = 0;
+  alGetSourcei(device_->source, AL_BUFFERS_PROCESSED, &played);
+  for (; played > 0; --played) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(device_->source, 1, &buffer);
+    device_->unused.push_back(buffer);
+  }
+}
+
+bool SoundOutput::queue_samples() {
+  std::vector<ALuint>& unused = device_->unused;
+  std::vector<std::int16_t>& chunk = device_->chunk;
+  if (!unused.empty() && tune_.queued() > 0) idle_ = false;
+  while (!unused.empty()) {
+    const std::size_t count = tune_.pull(chunk.data(), chunk.size());
+    if (count == 0) break;
+    alBufferData(unused.back(), AL_FORMAT_STEREO16, chunk.data(),
+                 static_cast<ALsizei>(count * sizeof(std::int16_t)), kSampleRate);
+    alSourceQueueBuffers(device_->source, 1, &unused.back());
+    unused.pop_back();
+  }
+  return unused.size() < kBuffers;
+}
+
+void SoundOutput::play_queued() {
+  // Also restarts a source that ran dry before its next buffer came.
+  ALint state = AL_STOPPED;
+  alGetSourcei(device_->source, AL_SOURCE_STATE, &state);
+  if (state != AL_PLAYING) alSourcePlay(device_->source);
+  // The source is queued and playing before the device wakes, so the tune
+  // starts with its first sample.
+  rest(false);
+}
+
+bool SoundOutput::go_silent_on_failure() {
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+    char why[80];
+    std::snprintf(why, sizeof why, "the sound library failed to play (error 0x%x)",
+                  static_cast<unsigned>(error));
+    go_silent(why);
+    return true;
+  }
+  if (!device_->connected()) {
+    go_silent("the sound device went away");
+    return true;
+  }
+  return false;
+}
+
+void SoundOutput::wait_for_next_tune() {
+  idle_ = true;
+  if (device_->pause != nullptr && !resting_) {
+    tune_.wait_for_samples(TuneStream::Clock::now() + kRestAfter);
+    if (tune_.queued() == 0) rest(true);
+  } else {
+    tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
   }
 }
 
