@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 namespace kestrel::terminal_signals {
 
@@ -39,6 +40,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 constexpr int kSignalCount = NSIG;
 
 std::atomic<int> g_wake_fd{-1};
+// The handlers between their look at `g_wake_fd` and the end of their write
+// to it: the pipe stays open until there are none.
+std::atomic<int> g_waking{0};
 std::atomic<bool> g_close_requested{false};
 std::atomic<bool> g_resized{false};
 
@@ -57,11 +61,13 @@ Restore g_restore;
 std::atomic<bool> g_restore_armed{false};
 
 void wake_main_thread() {
-  const int fd = g_wake_fd.load();
-  if (fd < 0) return;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+  ++g_waking;
+  if (const int fd = g_wake_fd.load(); fd >= 0) {
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+  }
+  --g_waking;
 }
 
 void on_close_signal(int) {
@@ -161,7 +167,11 @@ void release_all() {
     sigaction(signal, &g_before[signal], nullptr);
     g_caught[signal] = false;
   }
+  // A handler that came before may still be running on another thread. One
+  // that looks at the pipe after this sees none; one that looked before is
+  // counted in `g_waking` before it looked, and is waited for.
   g_wake_fd = -1;
+  while (g_waking.load() != 0) std::this_thread::yield();
 }
 
 void prepare_restore(int fd, const termios& settings, std::string_view text) {

@@ -20,7 +20,8 @@ namespace terminal_signals {
 // Catches the signals; the handlers wake the main thread by writing a byte to
 // `wake_fd`.
 void catch_all(int wake_fd);
-// Puts back what the signals did before.
+// Puts back what the signals did before. Once it returns no handler writes
+// to `wake_fd` any more, so that it may be closed.
 void release_all();
 
 // What a crash gives back: the terminal's settings and the text that leaves

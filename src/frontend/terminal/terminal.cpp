@@ -130,6 +130,8 @@ Terminal::Terminal(ConsoleIO& io) : io_(io) {
 Terminal::~Terminal() {
   close();
   io_.screen.on_change({});
+  // The signal handlers let go of the pipe in close(); the game thread is
+  // done with it by now.
   ::close(wake_read_);
   ::close(wake_write_);
 }
