@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace kestrel::terminal_signals {
@@ -59,6 +60,39 @@ struct Restore {
 };
 Restore g_restore;
 std::atomic<bool> g_restore_armed{false};
+
+// How big an alternate stack is: the handler needs little, but it may go on
+// to the handler that was there before, and a lazily bound call into the C
+// library takes a few kilobytes of its own.
+constexpr std::size_t kAlternateStackBytes = 64 * 1024;
+
+// The calling thread's alternate stack while the thread runs, unless it had
+// one already.
+class AlternateStack {
+ public:
+  AlternateStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+    const std::size_t size =
+        std::max<std::size_t>(kAlternateStackBytes, static_cast<std::size_t>(SIGSTKSZ));
+    auto memory = std::make_unique<char[]>(size);
+    stack_t ours{};
+    ours.ss_sp = memory.get();
+    ours.ss_size = size;
+    if (sigaltstack(&ours, nullptr) == 0) memory_ = std::move(memory);
+  }
+  ~AlternateStack() {
+    if (memory_ == nullptr) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+  AlternateStack(const AlternateStack&) = delete;
+  AlternateStack& operator=(const AlternateStack&) = delete;
+
+ private:
+  std::unique_ptr<char[]> memory_;
+};
 
 void wake_main_thread() {
   ++g_waking;
@@ -142,7 +176,12 @@ void catch_signal(int signal, const struct sigaction& action) {
 
 }  // namespace
 
+void give_this_thread_a_stack() {
+  thread_local AlternateStack stack;
+}
+
 void catch_all(int wake_fd) {
+  give_this_thread_a_stack();
   g_wake_fd = wake_fd;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -154,8 +193,8 @@ void catch_all(int wake_fd) {
   action.sa_handler = on_resize_signal;
   catch_signal(SIGWINCH, action);
 
-  // On the alternate stack where the thread has one, so that a stack
-  // overflow can still give the terminal back.
+  // On the thread's alternate stack, so that a stack overflow can still give
+  // the terminal back.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   action.sa_sigaction = on_crash_signal;
   for (const int signal : kCrashSignals) catch_signal(signal, action);
