@@ -24,7 +24,10 @@ using testing::EnvironmentChanges;
 using testing::run_to_end;
 using testing::TempFolder;
 
-// An OpenAL Soft configuration that plays into a WAV file.
+// An OpenAL Soft configuration that plays into a WAV file. This OpenAL Soft's
+// wave writer writes over its own header when the device wakes from a rest
+// that followed mixing. The device rests from its opening until the first
+// tune, so a recording is good up to its first rest after a tune.
 EnvironmentChanges recording_to(const fs::path& folder, const fs::path& wave_file) {
   const fs::path config = folder / "alsoft.conf";
   testing::write_file(config,

@@ -349,6 +349,23 @@ TEST_P(TerminalSignal, LeavesTheTerminalAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, ::testing::ValuesIn(kSignals),
                          case_name<SignalCase>);
 
+// A runaway recursion on the game thread: its stack overflows as the new game
+// opens its save files, and the crash still gives the terminal back.
+TEST_F(TerminalPlay, AStackOverflowOnTheGameThreadGivesTheTerminalBack) {
+  write_file(game_folder() / "ivy zqt save a.dat", "");
+  write_file(game_folder() / "ivy zqt save b.dat", "");
+  // The sanitizers would report the overflow as a finding of theirs: they
+  // leave it to the program.
+  start({.setup = "export LD_PRELOAD='" + std::string(KESTREL_STUCK_OPEN) +
+                  "' KESTREL_STUCK_NAME='ivy zqt save' KESTREL_STUCK_BY=overflow"
+                  " ASAN_OPTIONS=\"$ASAN_OPTIONS:handle_segv=0\""
+                  " TSAN_OPTIONS=\"$TSAN_OPTIONS:handle_segv=0\";"});
+  tmux().wait_for_text(kTitle);
+  tmux().type("ivy");
+  tmux().press("Enter");
+  EXPECT_EQ(exit_code(), std::to_string(128 + SIGSEGV) + "\n");
+}
+
 TEST_F(TerminalPlay, AWritePastTheFileSizeLimitFailsAsADiskFull) {
   start();
   tmux().wait_for_text(kTitle);

@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 namespace kestrel {
@@ -68,6 +67,11 @@ struct SoundOutput::Device {
   LPALCDEVICERESUMESOFT resume = nullptr;
   bool tells_disconnect = false;
 
+  // The feeder's: the buffers not queued on the source, and the samples on
+  // their way from the stream into a buffer.
+  std::vector<ALuint> unused;
+  std::vector<std::int16_t> chunk = std::vector<std::int16_t>(kBufferFrames * kChannels);
+
   bool connected() const {
     if (!tells_disconnect) return true;
     ALCint connected = ALC_TRUE;
@@ -97,8 +101,21 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
     result = SoundOpen::NoDevice;
     return nullptr;
   }
+  ALCdevice* const opened = device->device;
+  if (alcIsExtensionPresent(opened, "ALC_SOFT_pause_device")) {
+    device->pause =
+        reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(opened, "alcDevicePauseSOFT"));
+    device->resume =
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(opened, "alcDeviceResumeSOFT"));
+    if (device->pause == nullptr || device->resume == nullptr) device->pause = nullptr;
+  }
+  device->tells_disconnect = alcIsExtensionPresent(opened, "ALC_EXT_disconnect") == ALC_TRUE;
+  // The device rests from the start: it first mixes once the first tune is
+  // queued, not from the moment the context is made.
+  if (device->pause != nullptr) device->pause(opened);
+
   const ALCint attributes[] = {ALC_FREQUENCY, kSampleRate, 0};
-  device->context = alcCreateContext(device->device, attributes);
+  device->context = alcCreateContext(opened, attributes);
   if (device->context == nullptr || !alcMakeContextCurrent(device->context)) {
     if (device->context != nullptr) alcDestroyContext(device->context);
     device->context = nullptr;
@@ -107,29 +124,18 @@ std::unique_ptr<SoundOutput> SoundOutput::open(TuneStream& tune, bool quiet, Sou
   }
   alGenSources(1, &device->source);
   alGenBuffers(kBuffers, device->buffers.data());
+  device->unused.assign(device->buffers.begin(), device->buffers.end());
   // The tune's left and right go straight to the speakers, unpanned.
   if (alIsExtensionPresent("AL_SOFT_direct_channels")) {
     alSourcei(device->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
   }
-  ALCdevice* const opened = device->device;
-  // OpenAL Soft's wave writer (a file, not a device) writes over its own
-  // header when it is paused and resumed: it never rests.
-  const ALCchar* name = alcGetString(opened, ALC_ALL_DEVICES_SPECIFIER);
-  const bool wave_writer = name != nullptr && std::string_view(name) == "Wave File Writer";
-  if (!wave_writer && alcIsExtensionPresent(opened, "ALC_SOFT_pause_device")) {
-    device->pause =
-        reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(opened, "alcDevicePauseSOFT"));
-    device->resume =
-        reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(opened, "alcDeviceResumeSOFT"));
-    if (device->pause == nullptr || device->resume == nullptr) device->pause = nullptr;
-  }
-  device->tells_disconnect = alcIsExtensionPresent(opened, "ALC_EXT_disconnect") == ALC_TRUE;
   result = SoundOpen::Ok;
   return std::unique_ptr<SoundOutput>(new SoundOutput(tune, std::move(device)));
 }
 
 SoundOutput::SoundOutput(TuneStream& tune, std::unique_ptr<Device> device)
     : tune_(tune), device_(std::move(device)) {
+  resting_ = device_->pause != nullptr;  // paused when opened
   feeder_ = std::thread([this] { feed(); });
   pthread_setname_np(feeder_.native_handle(), "kestrel sound");
 }
@@ -159,75 +165,91 @@ void SoundOutput::go_silent(const char* why) {
 }
 
 void SoundOutput::feed() {
-  const ALuint source = device_->source;
-  std::vector<ALuint> unused(device_->buffers.begin(), device_->buffers.end());
-  std::vector<std::int16_t> chunk(kBufferFrames * kChannels);
-
   // Nothing has played yet, so nothing can be cut short.
   if (alGetError() != AL_NO_ERROR) go_silent("the sound library failed to make its source");
-  if (!lost_) rest(true);
 
   while (!tune_.closed()) {
     if (lost_) {
-      // Tunes still come; they go nowhere, and nothing piles up.
-      while (tune_.pull(chunk.data(), chunk.size()) > 0) {
-      }
-      idle_ = true;
-      tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+      drop_tunes();
       continue;
     }
-
-    ALint played = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
-    for (; played > 0; --played) {
-      ALuint buffer = 0;
-      alSourceUnqueueBuffers(source, 1, &buffer);
-      unused.push_back(buffer);
-    }
-
-    if (!unused.empty() && tune_.queued() > 0) idle_ = false;
-    while (!unused.empty()) {
-      const std::size_t count = tune_.pull(chunk.data(), chunk.size());
-      if (count == 0) break;
-      alBufferData(unused.back(), AL_FORMAT_STEREO16, chunk.data(),
-                   static_cast<ALsizei>(count * sizeof(std::int16_t)), kSampleRate);
-      alSourceQueueBuffers(source, 1, &unused.back());
-      unused.pop_back();
-    }
-
-    const bool playing = unused.size() < kBuffers;
-    if (playing) {
-      // Also restarts a source that ran dry before its next buffer came.
-      ALint state = AL_STOPPED;
-      alGetSourcei(source, AL_SOURCE_STATE, &state);
-      if (state != AL_PLAYING) alSourcePlay(source);
-      // The source is queued and playing before the device wakes, so the
-      // tune starts with its first sample.
-      rest(false);
-    }
-    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
-      char why[80];
-      std::snprintf(why, sizeof why, "the sound library failed to play (error 0x%x)",
-                    static_cast<unsigned>(error));
-      go_silent(why);
-      continue;
-    }
-    if (!device_->connected()) {
-      go_silent("the sound device went away");
-      continue;
-    }
-
+    take_back_played_buffers();
+    const bool playing = queue_samples();
+    if (playing) play_queued();
+    if (go_silent_on_failure()) continue;
     if (playing) {
       tune_.wait_for_close(TuneStream::Clock::now() + kRefillPeriod);
     } else {
-      idle_ = true;
-      if (device_->pause != nullptr && !resting_) {
-        tune_.wait_for_samples(TuneStream::Clock::now() + kRestAfter);
-        if (tune_.queued() == 0) rest(true);
-      } else {
-        tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
-      }
+      wait_for_next_tune();
     }
+  }
+}
+
+void SoundOutput::drop_tunes() {
+  std::vector<std::int16_t>& chunk = device_->chunk;
+  while (tune_.pull(chunk.data(), chunk.size()) > 0) {
+  }
+  idle_ = true;
+  tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
+}
+
+void SoundOutput::take_back_played_buffers() {
+  ALint played = 0;
+  alGetSourcei(device_->source, AL_BUFFERS_PROCESSED, &played);
+  for (; played > 0; --played) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(device_->source, 1, &buffer);
+    device_->unused.push_back(buffer);
+  }
+}
+
+bool SoundOutput::queue_samples() {
+  std::vector<ALuint>& unused = device_->unused;
+  std::vector<std::int16_t>& chunk = device_->chunk;
+  if (!unused.empty() && tune_.queued() > 0) idle_ = false;
+  while (!unused.empty()) {
+    const std::size_t count = tune_.pull(chunk.data(), chunk.size());
+    if (count == 0) break;
+    alBufferData(unused.back(), AL_FORMAT_STEREO16, chunk.data(),
+                 static_cast<ALsizei>(count * sizeof(std::int16_t)), kSampleRate);
+    alSourceQueueBuffers(device_->source, 1, &unused.back());
+    unused.pop_back();
+  }
+  return unused.size() < kBuffers;
+}
+
+void SoundOutput::play_queued() {
+  // Also restarts a source that ran dry before its next buffer came.
+  ALint state = AL_STOPPED;
+  alGetSourcei(device_->source, AL_SOURCE_STATE, &state);
+  if (state != AL_PLAYING) alSourcePlay(device_->source);
+  // The source is queued and playing before the device wakes, so the tune
+  // starts with its first sample.
+  rest(false);
+}
+
+bool SoundOutput::go_silent_on_failure() {
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+    char why[80];
+    std::snprintf(why, sizeof why, "the sound library failed to play (error 0x%x)",
+                  static_cast<unsigned>(error));
+    go_silent(why);
+    return true;
+  }
+  if (!device_->connected()) {
+    go_silent("the sound device went away");
+    return true;
+  }
+  return false;
+}
+
+void SoundOutput::wait_for_next_tune() {
+  idle_ = true;
+  if (device_->pause != nullptr && !resting_) {
+    tune_.wait_for_samples(TuneStream::Clock::now() + kRestAfter);
+    if (tune_.queued() == 0) rest(true);
+  } else {
+    tune_.wait_for_samples(TuneStream::Clock::now() + std::chrono::hours(1));
   }
 }
 

@@ -18,7 +18,8 @@ enum class SoundOpen { Ok, NoDevice, NoContext };
 // one source streaming 16-bit stereo at 44100 Hz through four queued buffers,
 // fed from the tune stream by a thread of its own ("kestrel sound"). That
 // thread sleeps while no tune plays, and the device rests (it mixes nothing)
-// from a moment after a tune ends until the next one comes.
+// until the first tune comes, and from a moment after a tune ends until the
+// next one.
 //
 // A device that goes away (unplugged headphones) or a buffer the library
 // fails to take leaves the game silent: from then on the thread drops the
@@ -47,7 +48,25 @@ class SoundOutput {
 
  private:
   SoundOutput(TuneStream& tune, std::unique_ptr<Device> device);
+  // The feeder's loop, and its steps.
   void feed();
+  // A lost device plays nothing: the tunes that still come go nowhere, so
+  // that nothing piles up, and the feeder sleeps until the next one.
+  void drop_tunes();
+  // Takes back the buffers the source has played.
+  void take_back_played_buffers();
+  // Fills the free buffers from the stream and queues them on the source;
+  // true while any buffer is queued.
+  bool queue_samples();
+  // Keeps the source playing and the device awake.
+  void play_queued();
+  // When the library has failed or the device has gone away since the last
+  // look, the output goes silent: true then.
+  bool go_silent_on_failure();
+  // Sleeps until the next tune comes; a moment after a tune has ended, the
+  // device rests.
+  void wait_for_next_tune();
+
   void rest(bool on);
   void go_silent(const char* why);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace kestrel::terminal_signals {
 
@@ -39,6 +41,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 constexpr int kSignalCount = NSIG;
 
 std::atomic<int> g_wake_fd{-1};
+// The handlers between their look at `g_wake_fd` and the end of their write
+// to it: the pipe stays open until there are none.
+std::atomic<int> g_waking{0};
 std::atomic<bool> g_close_requested{false};
 std::atomic<bool> g_resized{false};
 
@@ -56,12 +61,47 @@ struct Restore {
 Restore g_restore;
 std::atomic<bool> g_restore_armed{false};
 
+// How big an alternate stack is: the handler needs little, but it may go on
+// to the handler that was there before, and a lazily bound call into the C
+// library takes a few kilobytes of its own.
+constexpr std::size_t kAlternateStackBytes = 64 * 1024;
+
+// The calling thread's alternate stack while the thread runs, unless it had
+// one already.
+class AlternateStack {
+ public:
+  AlternateStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+    const std::size_t size =
+        std::max<std::size_t>(kAlternateStackBytes, static_cast<std::size_t>(SIGSTKSZ));
+    auto memory = std::make_unique<char[]>(size);
+    stack_t ours{};
+    ours.ss_sp = memory.get();
+    ours.ss_size = size;
+    if (sigaltstack(&ours, nullptr) == 0) memory_ = std::move(memory);
+  }
+  ~AlternateStack() {
+    if (memory_ == nullptr) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+  AlternateStack(const AlternateStack&) = delete;
+  AlternateStack& operator=(const AlternateStack&) = delete;
+
+ private:
+  std::unique_ptr<char[]> memory_;
+};
+
 void wake_main_thread() {
-  const int fd = g_wake_fd.load();
-  if (fd < 0) return;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+  ++g_waking;
+  if (const int fd = g_wake_fd.load(); fd >= 0) {
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+  }
+  --g_waking;
 }
 
 void on_close_signal(int) {
@@ -136,7 +176,12 @@ void catch_signal(int signal, const struct sigaction& action) {
 
 }  // namespace
 
+void give_this_thread_a_stack() {
+  thread_local AlternateStack stack;
+}
+
 void catch_all(int wake_fd) {
+  give_this_thread_a_stack();
   g_wake_fd = wake_fd;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -148,8 +193,8 @@ void catch_all(int wake_fd) {
   action.sa_handler = on_resize_signal;
   catch_signal(SIGWINCH, action);
 
-  // On the alternate stack where the thread has one, so that a stack
-  // overflow can still give the terminal back.
+  // On the thread's alternate stack, so that a stack overflow can still give
+  // the terminal back.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   action.sa_sigaction = on_crash_signal;
   for (const int signal : kCrashSignals) catch_signal(signal, action);
@@ -161,7 +206,11 @@ void release_all() {
     sigaction(signal, &g_before[signal], nullptr);
     g_caught[signal] = false;
   }
+  // A handler that came before may still be running on another thread. One
+  // that looks at the pipe after this sees none; one that looked before is
+  // counted in `g_waking` before it looked, and is waited for.
   g_wake_fd = -1;
+  while (g_waking.load() != 0) std::this_thread::yield();
 }
 
 void prepare_restore(int fd, const termios& settings, std::string_view text) {

@@ -13,14 +13,21 @@ namespace kestrel {
 // close request: the game stops at its next step and the terminal is given
 // back as usual. A crash signal (SIGSEGV, SIGABRT and the like) gives the
 // terminal back on the spot, with what was prepared for it beforehand, and
-// then takes its usual course. SIGWINCH tells of a new terminal size. A
-// signal that was ignored when the program started stays ignored.
+// then takes its usual course; after a stack overflow, only on a thread that
+// has an alternate stack (give_this_thread_a_stack). SIGWINCH tells of a new
+// terminal size. A signal that was ignored when the program started stays
+// ignored.
 namespace terminal_signals {
 
-// Catches the signals; the handlers wake the main thread by writing a byte to
-// `wake_fd`.
+// Catches the signals, and gives the calling thread an alternate stack; the
+// handlers wake the main thread by writing a byte to `wake_fd`.
 void catch_all(int wake_fd);
-// Puts back what the signals did before.
+// Gives the calling thread, for as long as it runs, an alternate stack for
+// the crash signals' handler, unless it has one already (a debugging
+// runtime's): a stack that has overflowed leaves no room for the handler.
+void give_this_thread_a_stack();
+// Puts back what the signals did before. Once it returns no handler writes
+// to `wake_fd` any more, so that it may be closed.
 void release_all();
 
 // What a crash gives back: the terminal's settings and the text that leaves

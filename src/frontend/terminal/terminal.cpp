@@ -122,7 +122,11 @@ Terminal::Terminal(ConsoleIO& io) : io_(io) {
   curs_set(0);
   palette_.set_up();
 
+  // The game edits the screen on its own thread. The first edit gives that
+  // thread an alternate stack (catch_all gave this one its own), so that a
+  // runaway recursion in the game still gives the terminal back.
   io_.screen.on_change([this] {
+    terminal_signals::give_this_thread_a_stack();
     if (!dirty_.exchange(true)) wake();
   });
 }
@@ -130,6 +134,8 @@ Terminal::Terminal(ConsoleIO& io) : io_(io) {
 Terminal::~Terminal() {
   close();
   io_.screen.on_change({});
+  // The signal handlers let go of the pipe in close(); the game thread is
+  // done with it by now.
   ::close(wake_read_);
   ::close(wake_write_);
 }

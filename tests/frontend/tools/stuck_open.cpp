@@ -1,7 +1,9 @@
 // Preloaded into the program by a test: opening a file whose path holds
 // $KESTREL_STUCK_NAME never returns, as on a share that has stopped answering.
 // Before it sticks, it writes "stuck" to the file $KESTREL_STUCK_NOTE, so that
-// the test knows. Every other open goes on to the C library.
+// the test knows. With $KESTREL_STUCK_BY set to "overflow" it recurses
+// instead, without end, until the stack of its thread overflows. Every other
+// open goes on to the C library.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +27,20 @@ bool sticks(const char* path) {
   return path != nullptr && name != nullptr && name[0] != '\0' && std::strstr(path, name);
 }
 
+// Each call a kilobyte deeper; the flag only keeps the compiler from seeing
+// that it never ends.
+volatile bool g_deeper = true;
+[[gnu::noinline]] int overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return g_deeper ? overflow(depth + 1) + frame[0] : frame[0];
+}
+
 [[noreturn]] void stick() {
+  if (const char* by = std::getenv("KESTREL_STUCK_BY");
+      by != nullptr && std::strcmp(by, "overflow") == 0) {
+    overflow(0);
+  }
   if (const char* note = std::getenv("KESTREL_STUCK_NOTE")) {
     static const Open real_open = next<Open>("open");
     const int fd = real_open(note, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
