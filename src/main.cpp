@@ -16,6 +16,7 @@
 #include "console/runtime_error.h"
 #include "frontend/game_thread.h"
 #include "frontend/sound/sound_output.h"
+#include "frontend/terminal/signals.h"
 #include "frontend/terminal/terminal.h"
 #include "frontend/window/window.h"
 
@@ -53,7 +54,7 @@ int play_in_window(ConsoleIO& io, const std::filesystem::path& folder,
     sound.reset();
     std::exit(kestrel::kExitFailure);
   });
-  game = std::make_unique<kestrel::GameThread>(io, folder, [] { kestrel::wake_window(); });
+  game = std::make_unique<kestrel::GameThread>(io, folder, nullptr, [] { kestrel::wake_window(); });
   kestrel::run_window([&] { return game->ended(); });
   // The window's close button ends the loop while the game still runs.
   io.keys.request_stop();
@@ -66,7 +67,10 @@ int play_in_terminal(ConsoleIO& io, const std::filesystem::path& folder,
                      std::unique_ptr<SoundOutput>& sound) {
   kestrel::Terminal terminal(io);
   terminal.set_silent(sound == nullptr);
-  kestrel::GameThread game(io, folder, [&terminal] { terminal.wake(); });
+  // The game thread gets an alternate stack (the main thread has one), so
+  // that a runaway recursion in the game still gives the terminal back.
+  kestrel::GameThread game(io, folder, kestrel::terminal_signals::give_this_thread_a_stack,
+                           [&terminal] { terminal.wake(); });
   if (!terminal.run(game)) {
     // The terminal went away and the game did not stop: it is stuck where no
     // close request reaches it, so the program ends without waiting for it.

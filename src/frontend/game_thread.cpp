@@ -24,10 +24,13 @@ std::optional<std::filesystem::path> program_folder(std::string_view started_as)
   return program.parent_path();
 }
 
-GameThread::GameThread(ConsoleIO& io, std::filesystem::path folder, std::function<void()> ended)
+GameThread::GameThread(ConsoleIO& io, std::filesystem::path folder, std::function<void()> started,
+                       std::function<void()> ended)
     : io_(io),
       folder_(std::move(folder)),
-      thread_([this, ended = std::move(ended)] { run(ended); }) {}
+      thread_([this, started = std::move(started), ended = std::move(ended)] {
+        run(started, ended);
+      }) {}
 
 GameThread::~GameThread() {
   if (!thread_.joinable()) return;
@@ -35,7 +38,8 @@ GameThread::~GameThread() {
   thread_.join();
 }
 
-void GameThread::run(std::function<void()> ended) {
+void GameThread::run(const std::function<void()>& started, const std::function<void()>& ended) {
+  if (started) started();
   try {
     auto state = std::make_unique<GameState>();
     Console console(io_, host_, folder_);

@@ -23,9 +23,11 @@ std::optional<std::filesystem::path> program_folder(std::string_view started_as)
 // come from the real-time host.
 class GameThread {
  public:
-  // Starts the game. `ended` runs on the game thread once the game is over,
-  // so that a front end waiting for something else can wake up.
-  GameThread(ConsoleIO& io, std::filesystem::path folder, std::function<void()> ended);
+  // Starts the game. `started` runs first on the game thread (a front end's
+  // set-up of the thread); `ended` runs on it once the game is over, so that
+  // a front end waiting for something else can wake up.
+  GameThread(ConsoleIO& io, std::filesystem::path folder, std::function<void()> started,
+             std::function<void()> ended);
   // Asks the game to stop and waits for it.
   ~GameThread();
   GameThread(const GameThread&) = delete;
@@ -40,7 +42,7 @@ class GameThread {
   const std::string& failure() const { return failure_; }
 
  private:
-  void run(std::function<void()> ended);
+  void run(const std::function<void()>& started, const std::function<void()>& ended);
 
   ConsoleIO& io_;
   std::filesystem::path folder_;

@@ -399,10 +399,11 @@ PairChange updating_the_high_scores() {
 // and nothing else is left; the game reports a save as saved only when the
 // pair is the new one.
 //
-// The calls of such a piece: writes of the new files; fsync 1 and 2 of the
-// new files, 3 of the list of them; rename 1 of the list into place, the
-// commit; fsync 4 of the work folder; renames 2 and 3 of the new files; fsync
-// 5 of the program's folder and 6 of the work folder.
+// The calls of such a piece: writes 1 and 2 of the new files (each goes out
+// in one write); fsync 1 and 2 of the new files, 3 of the list of them;
+// rename 1 of the list into place, the commit; fsync 4 of the work folder;
+// renames 2 and 3 of the new files; fsync 5 of the program's folder and 6 of
+// the work folder.
 TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
   enum Outcome { Old, New, Either };
   struct Case {
@@ -419,8 +420,8 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
   const char* const kKill = "signal=KILL";
   const char* const kEio = "error=EIO";
   const Case cases[] = {
-      {"a kill at the first write", saving, kWrites, "1", kKill, Old},
-      {"a kill half-way through the binary half", saving, kWrites, "30", kKill, Old},
+      {"a kill as the new text half is written", saving, kWrites, "1", kKill, Old},
+      {"a kill as the new binary half is written", saving, kWrites, "2", kKill, Old},
       {"a kill as the new text half is synced", saving, kSyncs, "1", kKill, Old},
       {"a kill as the new binary half is synced", saving, kSyncs, "2", kKill, Old},
       {"a kill as the list is synced", saving, kSyncs, "3", kKill, Old},
@@ -445,8 +446,12 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
     const bool killed = std::string_view(c.fault) == kKill;
     Programs programs;
     put_pair(programs.folder(), steady_pair());
-    const int faulty = programs.start("strace -f -qq -o /dev/null -e trace=" + std::string(c.calls) +
-                                      " -e inject=" + c.calls + ":" + c.fault + ":when=" + c.when);
+    // LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
+    // program; the other tests' runs do.
+    const int faulty = programs.start(
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null "
+        "-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" + c.fault +
+        ":when=" + c.when);
     ASSERT_TRUE(load_p(programs, faulty));
     put_file(programs.folder(), change.first, change.old_pair.first);
     put_file(programs.folder(), change.second, change.old_pair.second);

@@ -122,11 +122,8 @@ Terminal::Terminal(ConsoleIO& io) : io_(io) {
   curs_set(0);
   palette_.set_up();
 
-  // The game edits the screen on its own thread. The first edit gives that
-  // thread an alternate stack (catch_all gave this one its own), so that a
-  // runaway recursion in the game still gives the terminal back.
+  // The game edits the screen on its own thread.
   io_.screen.on_change([this] {
-    terminal_signals::give_this_thread_a_stack();
     if (!dirty_.exchange(true)) wake();
   });
 }
