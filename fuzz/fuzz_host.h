@@ -14,13 +14,16 @@
 namespace kestrel::fuzz {
 
 // Runs steps on the fuzzer's own thread: a fixed clock, Yes to every error
-// box, and the scripted keys typed whenever the game waits; then a stop.
+// box, and the scripted keys typed whenever the game waits; then a stop, but
+// for a pause, which runs out.
 class Host : public kestrel::Host {
  public:
   explicit Host(std::string keys = {}) : keys_(std::move(keys)) {}
   double seconds_since_midnight() override { return 36000.0; }
   void idle_poll(ConsoleIO& io) override { type_next(io); }
-  void wait_for_press(ConsoleIO& io, double) override { type_next(io); }
+  void wait_for_press(ConsoleIO& io, double seconds) override {
+    if (seconds <= 0 || next_ < keys_.size()) type_next(io);
+  }
   void sleep(ConsoleIO&, double) override {}
   bool error_box(ConsoleIO&, int, std::string_view) override { return true; }
   // The fuzzer's folder is thrown away: nothing needs to reach the disk.

@@ -10,10 +10,7 @@ namespace {
 using namespace kestrel;
 
 // Loads the pair under `name` into a fresh state and saves it under `copy`.
-void load_and_save(std::string_view name, std::string_view copy) {
-  fuzz::Host host;
-  ConsoleIO io;
-  Console con(io, host, fuzz::folder());
+void load_and_save(Console& con, std::string_view name, std::string_view copy) {
   GameState st;
   Game game{con, st};
   st.save_file_a = std::string(name) + " zqt save a.dat";
@@ -22,11 +19,8 @@ void load_and_save(std::string_view name, std::string_view copy) {
   st.save_file_a = std::string(copy) + " zqt save a.dat";
   st.save_file_b = std::string(copy) + " zqt save b.dat";
   std::filesystem::remove(fuzz::folder() / st.save_file_b);
-  try {
-    save_game(game);
-  } catch (const ProgramStop&) {
-    // The pause after "game saved!" found no key.
-  }
+  // The pause after "game saved!" runs out.
+  if (save_game(game) != Step::MainScreen) __builtin_trap();
 }
 
 }  // namespace
@@ -35,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [text, binary] = fuzz::halves(data, size);
   fuzz::write(fuzz::folder() / "in zqt save a.dat", text);
   fuzz::write(fuzz::folder() / "in zqt save b.dat", binary);
-  load_and_save("in", "once");
-  load_and_save("once", "twice");
+  fuzz::Host host;
+  ConsoleIO io;
+  Console con(io, host, fuzz::folder());
+  load_and_save(con, "in", "once");
+  load_and_save(con, "once", "twice");
   for (const char* half : {" zqt save a.dat", " zqt save b.dat"}) {
     if (fuzz::read(fuzz::folder() / (std::string("once") + half)) !=
         fuzz::read(fuzz::folder() / (std::string("twice") + half))) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "console/file_table.h"
@@ -18,14 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.try_begin_work();
   files.open("f.dat", kestrel::FileMode::Input, 1);
   std::size_t consumed = 0;
-  for (;;) {
-    try {
-      consumed += files.read_whole_line(1).size();
-      if (consumed > size) __builtin_trap();  // a line holds only bytes of the file
-    } catch (const kestrel::RuntimeError& error) {
-      if (error.number != 62) __builtin_trap();
-      break;
-    }
+  while (const std::optional<std::string> line = files.read_whole_line(1)) {
+    consumed += line->size();
+    if (consumed > size) __builtin_trap();  // a line holds only bytes of the file
   }
   files.close(1);
   files.open("f.dat", kestrel::FileMode::Binary, 2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -230,14 +231,17 @@ void Console::write_line(int number, std::string_view text) {
 }
 
 void Console::read_whole_line(int number, std::string& target) {
+  bool at_end = false;
   guarded([&] {
-    try {
-      target = files_.read_whole_line(number);
-    } catch (const RuntimeError& error) {
-      if (error.number == error::kInputPastEndOfFile) target.clear();
-      throw;
-    }
+    std::optional<std::string> line = files_.read_whole_line(number);
+    at_end = !line;
+    if (line) target = std::move(*line);
   });
+  // At the end of the file the target is emptied, and then the error shows.
+  if (at_end) {
+    target.clear();
+    raise(make_error(error::kInputPastEndOfFile));
+  }
 }
 
 void Console::read_float_at(int number, std::int64_t position, float& target) {

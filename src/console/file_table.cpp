@@ -707,9 +707,9 @@ void FileTable::write_line(int number, std::string_view text) {
   get(number, FileMode::Output).write_line(text);
 }
 
-std::string FileTable::read_whole_line(int number) {
+std::optional<std::string> FileTable::read_whole_line(int number) {
   OpenFile& file = get(number, FileMode::Input);
-  if (file.peek() < 0) throw make_error(error::kInputPastEndOfFile);
+  if (file.peek() < 0) return std::nullopt;
   std::string line;
   for (;;) {
     const char* begin = file.block.get() + file.at;

@@ -80,9 +80,9 @@ class FileTable {
 
   // The text and CR LF.
   void write_line(int number, std::string_view text);
-  // One whole line, without its CR LF and with every byte kept. At the end of
-  // the file: error 62.
-  std::string read_whole_line(int number);
+  // One whole line, without its CR LF and with every byte kept; nothing at
+  // the end of the file.
+  std::optional<std::string> read_whole_line(int number);
   // A 4-byte little-endian single at a position counted from 1; missing bytes
   // read as zero.
   float read_float_at(int number, std::int64_t position);
