@@ -29,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [text, binary] = fuzz::halves(data, size);
   fuzz::write(fuzz::folder() / "in zqt save a.dat", text);
   fuzz::write(fuzz::folder() / "in zqt save b.dat", binary);
-  fuzz::Host host;
-  ConsoleIO io;
-  Console con(io, host, fuzz::folder());
+  // One console for all the inputs, as a program has one for all its games:
+  // loads and saves never wait for a key, so nothing ever stops it.
+  static fuzz::Host host;
+  static ConsoleIO io;
+  static Console con(io, host, fuzz::folder());
   load_and_save(con, "in", "once");
   load_and_save(con, "once", "twice");
   for (const char* half : {" zqt save a.dat", " zqt save b.dat"}) {
