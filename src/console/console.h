@@ -18,9 +18,10 @@ namespace kestrel {
 //
 // Every operation first checks for a stop request and throws ProgramStop when
 // one is pending; so do long file reads and copies as they go. A stop within a
-// piece of file work throws the piece away. A failing operation shows the error box; Yes abandons the operation
-// (a read leaves its target as it was, but for a text read at the end of the
-// file, which empties it) and returns, No throws ProgramStop.
+// piece of file work throws the piece away. A failing operation shows the
+// error box; Yes abandons the operation (a read leaves its target as it was,
+// but for a text read at the end of the file, which empties it) and returns,
+// No throws ProgramStop.
 class Console {
  public:
   // Files are opened in `folder`, the program's folder.

@@ -450,24 +450,24 @@ void FileTable::throw_away_new_files() {
 
 void FileTable::end_work(bool keep) {
   in_work_ = false;
+  std::optional<RuntimeError> failure;
   try {
     if (keep) {
       for (auto& file : files_) {
         if (file) file->write_pending();
       }
+      for (auto& file : files_) file.reset();
+      commit();
     }
-    for (auto& file : files_) file.reset();
-    if (keep) commit();
-  } catch (const RuntimeError&) {
-    for (auto& file : files_) file.reset();
-    throw_away_new_files();
-    close_work_folder();
-    unlock();
-    throw;
+  } catch (const RuntimeError& error) {
+    failure = error;
   }
+  // What was not committed goes.
+  for (auto& file : files_) file.reset();
   throw_away_new_files();
   close_work_folder();
   unlock();
+  if (failure) throw *failure;
 }
 
 void FileTable::write_commit_record() {

@@ -67,7 +67,6 @@ class FileTable {
   // wrote. When the commit fails, nothing of it is kept and the failure is
   // thrown.
   void end_work(bool keep);
-  bool in_work() const { return in_work_; }
 
   // A name must stay inside the folder: a path separator, a NUL byte, an
   // empty name, "." or ".." is refused (error 64). Opening a file outside a
