@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench_folder.h"
+#include "support/temp_folder.h"
 #include "console/console.h"
 #include "console/real_time_host.h"
 #include "game/battle/battle_steps.h"
@@ -14,7 +14,7 @@ int main() {
   using Clock = std::chrono::steady_clock;
   kestrel::ConsoleIO io;
   kestrel::RealTimeHost host;
-  const BenchFolder folder;
+  const kestrel::testing::TempFolder folder("kestrel-bench");
   kestrel::Console con(io, host, folder.path());
   kestrel::GameState st;
   kestrel::Game game{con, st};

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench_folder.h"
+#include "support/temp_folder.h"
 #include "console/console.h"
 #include "console/real_time_host.h"
 
@@ -35,7 +35,7 @@ void measure(const char* what, Body&& body) {
 int main() {
   kestrel::ConsoleIO io;
   kestrel::RealTimeHost host;
-  const BenchFolder folder;
+  const kestrel::testing::TempFolder folder("kestrel-bench");
   kestrel::Console con(io, host, folder.path());
 
   measure("menu polling an empty queue", [&] {

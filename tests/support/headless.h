@@ -17,21 +17,9 @@
 #include "console/console.h"
 #include "game/state.h"
 #include "game/steps.h"
+#include "support/temp_folder.h"
 
 namespace kestrel::testing {
-
-// A temporary folder that is removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
