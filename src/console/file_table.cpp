@@ -137,6 +137,12 @@ std::pair<std::string, int> create_work_file(int folder, std::string_view prefix
   }
 }
 
+// A work file that is not kept: closed and gone.
+void remove_work_file(int folder, const std::string& name, int fd) {
+  ::close(fd);
+  ::unlinkat(folder, name.c_str(), 0);
+}
+
 // The list of a commit: for each new file, its name in the work folder and
 // the name it takes in the program's folder, each ended by a NUL byte.
 using CommitList = std::vector<std::pair<std::string, std::string>>;
@@ -424,7 +430,7 @@ void FileTable::recover() {
     sync(work);
   }
   // New files of pieces that were never committed.
-  const int listing = ::openat(work, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = open_at(work, ".", O_RDONLY | O_DIRECTORY);
   if (listing < 0) return;
   DIR* dir = ::fdopendir(listing);
   if (dir == nullptr) {
@@ -441,10 +447,7 @@ void FileTable::recover() {
 }
 
 void FileTable::throw_away_new_files() {
-  for (const NewFile& file : new_files_) {
-    ::close(file.fd);
-    ::unlinkat(work_fd_, file.temporary.c_str(), 0);
-  }
+  for (const NewFile& file : new_files_) remove_work_file(work_fd_, file.temporary, file.fd);
   new_files_.clear();
 }
 
@@ -481,8 +484,7 @@ void FileTable::write_commit_record() {
     if (settings_.sync && ::fsync(fd) != 0) throw write_error();
     if (::renameat(work_fd_, temporary.c_str(), work_fd_, kCommitRecord) != 0) throw write_error();
   } catch (const RuntimeError&) {
-    ::close(fd);
-    ::unlinkat(work_fd_, temporary.c_str(), 0);
+    remove_work_file(work_fd_, temporary, fd);
     throw;
   }
   ::close(fd);
@@ -573,8 +575,7 @@ FileTable::NewFile& FileTable::make_new_file(const std::string& name, const OldF
     // anything goes in.
     if (::fchmod(fd, mode) != 0) {
       const RuntimeError failure = write_error();
-      ::close(fd);
-      ::unlinkat(work, temporary.c_str(), 0);
+      remove_work_file(work, temporary, fd);
       throw failure;
     }
   }
@@ -620,8 +621,7 @@ void FileTable::make_writable(OpenFile& file) {
     fd = duplicate(made.fd);
   } catch (...) {
     // Not made after all: the next write tries again.
-    ::close(made.fd);
-    ::unlinkat(work_fd_, made.temporary.c_str(), 0);
+    remove_work_file(work_fd_, made.temporary, made.fd);
     new_files_.pop_back();
     throw;
   }
