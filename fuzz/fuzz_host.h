@@ -24,7 +24,7 @@ class Host : public kestrel::Host {
     if (seconds <= 0 || next_ < keys_.size()) type_next(io);
   }
   void sleep(ConsoleIO&, double) override {}
-  bool error_box(ConsoleIO&, int, std::string_view) override { return true; }
+  bool error_box(ConsoleIO&, const RuntimeError&) override { return true; }
   // The fuzzer's folder is thrown away: nothing needs to reach the disk.
   bool syncs_files() const override { return false; }
 

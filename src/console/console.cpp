@@ -30,9 +30,10 @@ void Console::check_stop() {
 }
 
 void Console::raise(const RuntimeError& error) {
+  if (watch_ != nullptr && !*watch_ && error.number != error::kInputPastEndOfFile) *watch_ = error;
   if (quiet_ > 0) return;
   ++errors_raised_;
-  if (!host_.error_box(io_, error.number, error.message)) {
+  if (!host_.error_box(io_, error)) {
     stop(kExitFailure);
   }
   check_stop();
@@ -201,6 +202,7 @@ constexpr double kLockRetrySeconds = 0.01;
 
 void Console::begin_file_work() {
   check_stop();
+  if (files_.in_work()) return;
   while (!files_.try_begin_work()) {
     host_.sleep(io_, kLockRetrySeconds);
     check_stop();
@@ -257,8 +259,9 @@ void Console::write_float_at(int number, std::int64_t position, float value) {
 }
 
 bool Console::file_exists(std::string_view name) {
-  check_stop();
-  return files_.exists(name);
+  bool exists = true;
+  guarded([&] { exists = files_.exists(name); });
+  return exists;
 }
 
 // Sound and the end.

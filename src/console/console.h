@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,11 +54,15 @@ class Console {
 
   // Files, numbered, in the program's folder.
   //
-  // They are used in pieces of file work: a new game, a load, a save, a look
-  // at the high-score table, its update. What a piece writes takes the place
-  // of the old files, all together, only when none of its steps failed; a
-  // close request during a piece throws it away. Between programs, pieces of
-  // work on one folder take turns.
+  // They are used in pieces of file work: a new game or a load (with the
+  // look that chooses between them), a save, a look at the high-score table,
+  // its update. What a piece writes takes the place of the old files, all
+  // together, only when none of its steps failed; a close request during a
+  // piece throws it away. Between programs, pieces of work on one folder take
+  // turns.
+  //
+  // Begins a piece, or goes on with the one under way: a step that begins
+  // a piece may leave it for the next step to go on with and end.
   void begin_file_work();
   void end_file_work();
   void open_file(std::string_view name, FileMode mode, int number);
@@ -66,13 +71,27 @@ class Console {
   void read_whole_line(int number, std::string& target);
   void read_float_at(int number, std::int64_t position, float& target);
   void write_float_at(int number, std::int64_t position, float value);
+  // False only when nothing is there (or for a name that the file system
+  // refuses, or a folder). A look that fails for any other reason shows the
+  // error box and counts as something there, so that nothing is made in its
+  // place.
   bool file_exists(std::string_view name);
-  // Runs `reads` without the error box: what fails is skipped, and does not
+  // Runs `reads` and gives the first failure among them, if any: any error
+  // but a read past the end of a file, which empties its target as a missing
+  // line is empty.
+  template <typename Reads>
+  std::optional<RuntimeError> first_failure(Reads&& reads) {
+    std::optional<RuntimeError> failure;
+    const Watch watch(watch_, failure);
+    reads();
+    return failure;
+  }
+  // The same without the error box: what fails is skipped, and does not
   // count as a failed step of the piece of work.
   template <typename Reads>
-  void quietly(Reads&& reads) {
+  std::optional<RuntimeError> quietly(Reads&& reads) {
     const Quiet quiet(quiet_);
-    reads();
+    return first_failure(reads);
   }
 
   // Sound: note letters a to g. Returns shortly before the tune ends; the
@@ -106,6 +125,23 @@ class Console {
     int& depth_;
   };
 
+  // Points the console's watch at a failure to fill, for as long as it
+  // lives.
+  class Watch {
+   public:
+    Watch(std::optional<RuntimeError>*& watch, std::optional<RuntimeError>& failure)
+        : watch_(watch), outer_(watch) {
+      watch_ = &failure;
+    }
+    ~Watch() { watch_ = outer_; }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+   private:
+    std::optional<RuntimeError>*& watch_;
+    std::optional<RuntimeError>* outer_;
+  };
+
   void check_stop();
   // Ends the program: throws ProgramStop.
   [[noreturn]] void stop(int exit_code);
@@ -121,6 +157,7 @@ class Console {
   std::uint64_t errors_raised_ = 0;
   std::uint64_t errors_before_file_work_ = 0;
   int quiet_ = 0;
+  std::optional<RuntimeError>* watch_ = nullptr;
 };
 
 }  // namespace kestrel

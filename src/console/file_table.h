@@ -10,15 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_calls.h"
 #include "console/runtime_error.h"
+#include "console/work_folder.h"
 
 namespace kestrel {
-
-enum class FileMode {
-  Binary,  // read and write, created when missing, never emptied
-  Input,   // the file must exist
-  Output,  // created, or emptied when it exists
-};
 
 // Numbered files in one folder, the program's folder. Every failure throws
 // RuntimeError.
@@ -29,15 +25,15 @@ enum class FileMode {
 //
 // Files are used in pieces of work, and only inside one. Nothing is written
 // in place: what a piece writes goes to new files in the game's own work
-// folder inside the program's folder (".kestrel-work"), which replace the old
+// folder inside the program's folder (WorkFolder), which replace the old
 // files, all together, only when the piece is kept. A piece that is not kept,
-// or that a kill cuts short before it is committed, leaves every file as it
-// was; one that a kill cuts short after it is committed is finished by the
-// next program to start or the next piece to begin. Pieces of work on one
-// folder are serialised between programs by a lock on the folder.
+// or that cannot put all of its files in place, leaves every file as it was;
+// one that a kill cuts short after it is committed is settled by the next
+// program to start or the next piece to begin. Pieces of work on one folder
+// are serialised between programs by a lock on the folder.
 //
-// A new file takes the old file's permissions before anything goes into it,
-// and its owner and group where the program may give them.
+// A failed look or read is never taken for a missing file or for zero bytes:
+// it is the failure it is. Only "no such file" means that nothing is there.
 class FileTable {
  public:
   static constexpr int kMaxFiles = 255;
@@ -60,12 +56,12 @@ class FileTable {
   const std::filesystem::path& folder() const { return folder_; }
 
   // Begins a piece of work when no other program holds the folder's lock;
-  // false when one does. It first finishes what a killed program committed;
-  // when that cannot be done, every open of the piece fails with the reason.
+  // false when one does. It first settles what earlier pieces left; the
+  // files that cannot be settled are refused with the reason.
   bool try_begin_work();
-  // Ends the piece: closes every file and, when `keep`, commits what it
-  // wrote. When the commit fails, nothing of it is kept and the failure is
-  // thrown.
+  bool in_work() const { return in_work_; }
+  // Ends the piece: closes every file and, when `keep`, puts what it wrote in
+  // place. When that fails, nothing of it is kept and the failure is thrown.
   void end_work(bool keep);
 
   // A name must stay inside the folder: a path separator, a NUL byte, an
@@ -80,61 +76,45 @@ class FileTable {
   // The text and CR LF.
   void write_line(int number, std::string_view text);
   // One whole line, without its CR LF and with every byte kept; nothing at
-  // the end of the file.
+  // the end of the file. Once a read of a text file has failed, every later
+  // read of it fails the same way, so that no line lands in another's place.
   std::optional<std::string> read_whole_line(int number);
-  // A 4-byte little-endian single at a position counted from 1; missing bytes
-  // read as zero.
+  // A 4-byte little-endian single at a position counted from 1; bytes past
+  // the end of the file read as zero.
   float read_float_at(int number, std::int64_t position);
   // Writing past the end grows the file with zero bytes.
   void write_float_at(int number, std::int64_t position, float value);
 
-  // True when the name is usable and names something that is not a folder.
+  // True when the name is usable and names something that is not a folder;
+  // false for nothing there, and for a name the file system refuses. A look
+  // that fails for any other reason is thrown.
   bool exists(std::string_view name) const;
 
  private:
   struct OpenFile;
-  struct OldFile;
-  // New contents for a file of the folder, in the work folder until the
-  // piece is committed.
-  struct NewFile {
-    std::string name;
-    std::string temporary;
-    int fd;
-  };
 
   OpenFile& get(int number, FileMode mode);
+  // Throws why the name, or no name of the folder, may be used now.
+  void check_usable(std::string_view name, FileMode mode) const;
   std::unique_ptr<OpenFile> open_file(const std::string& name, FileMode mode);
-  // New contents for `name`, empty, with the old file's permissions and
-  // owner when there is one.
-  NewFile& make_new_file(const std::string& name, const OldFile* old);
   // A binary file's first write: its new contents start as a copy.
   void make_writable(OpenFile& file);
   // Bytes from `start` on of a file of `size` bytes, holes kept.
   void copy_contents(int from, int to, std::int64_t start, std::int64_t size);
-  int work_folder(bool create);
   void check_stop() const;
 
   // False when another program holds the lock.
   bool try_lock();
   void unlock();
-  // Finishes a committed piece that a killed program left, then removes the
-  // new files of pieces that were not committed.
-  void recover();
-  void commit();
-  bool publish(std::size_t attempts);
-  void write_commit_record();
-  void throw_away_new_files();
-  void close_work_folder();
-  void sync(int fd) const;
 
   std::filesystem::path folder_;
   Settings settings_;
   int folder_fd_ = -1;
-  int work_fd_ = -1;
+  // Why the folder did not open, when it did not.
+  int folder_errno_ = 0;
   bool locked_ = false;
   bool in_work_ = false;
-  std::optional<RuntimeError> recovery_failure_;
-  std::vector<NewFile> new_files_;
+  std::unique_ptr<WorkFolder> work_;
   std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
 };
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/key_queue.h"
+#include "console/runtime_error.h"
 #include "console/shared_screen.h"
 #include "console/tune.h"
 
@@ -38,9 +39,10 @@ class Host {
   // before they replace the old ones. Only a test host, whose folders are
   // thrown away, says no, so that its tests and fuzzing run at full speed.
   virtual bool syncs_files() const { return true; }
-  // The Yes/No box titled "Unhandled Error #" and the number, with a
-  // one-line message. True for Yes.
-  virtual bool error_box(ConsoleIO& io, int number, std::string_view message) = 0;
+  // The Yes/No box titled "Unhandled Error #" and the number, with the
+  // error's one-line message and, when it has one, the line that says what
+  // the console was doing. True for Yes.
+  virtual bool error_box(ConsoleIO& io, const RuntimeError& error) = 0;
 };
 
 }  // namespace kestrel

@@ -43,14 +43,14 @@ void RealTimeHost::sleep(ConsoleIO& io, double seconds) {
   if (seconds > 0) io.keys.sleep_until(after(seconds));
 }
 
-void draw_error_box(TextScreen& screen, int number, std::string_view message) {
+void draw_error_box(TextScreen& screen, const RuntimeError& error) {
   constexpr int kTop = 9, kLeft = 17, kWidth = 46, kHeight = 7;
   constexpr std::uint8_t kFg = 15, kBg = 4;
   const std::string lines[kHeight] = {
       "+" + std::string(kWidth - 2, '-') + "+",
-      "Unhandled Error #" + std::to_string(number),
-      std::string(message),
-      "",
+      "Unhandled Error #" + std::to_string(error.number),
+      error.message,
+      error.detail,
       "Continue?",
       "y/Enter = Yes     n/Esc = No (end program)",
       "+" + std::string(kWidth - 2, '-') + "+",
@@ -74,7 +74,7 @@ BoxAnswer error_box_answer(std::string_view key) {
   return BoxAnswer::None;
 }
 
-bool RealTimeHost::error_box(ConsoleIO& io, int number, std::string_view message) {
+bool RealTimeHost::error_box(ConsoleIO& io, const RuntimeError& error) {
   const TextScreen saved = io.screen.snapshot();
   // The box answers only keys pressed while it shows; the keys typed ahead
   // for the game stay queued for the game.
@@ -85,7 +85,7 @@ bool RealTimeHost::error_box(ConsoleIO& io, int number, std::string_view message
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
   } dialog(io.keys);
-  io.screen.edit([&](TextScreen& s) { draw_error_box(s, number, message); });
+  io.screen.edit([&](TextScreen& s) { draw_error_box(s, error); });
   BoxAnswer answer = BoxAnswer::None;
   while (answer == BoxAnswer::None && !io.keys.stop_requested()) {
     const std::string key = io.keys.poll();

@@ -13,11 +13,11 @@ class RealTimeHost : public Host {
   void idle_poll(ConsoleIO& io) override;
   void wait_for_press(ConsoleIO& io, double seconds) override;
   void sleep(ConsoleIO& io, double seconds) override;
-  bool error_box(ConsoleIO& io, int number, std::string_view message) override;
+  bool error_box(ConsoleIO& io, const RuntimeError& error) override;
 };
 
 // Draws the error box over a screen (which the caller restores afterwards).
-void draw_error_box(TextScreen& screen, int number, std::string_view message);
+void draw_error_box(TextScreen& screen, const RuntimeError& error);
 // Reads a key of the error box: Yes for "y", "Y" and Enter; No for "n", "N"
 // and Escape; nothing for any other key.
 enum class BoxAnswer { None, Yes, No };

@@ -10,6 +10,9 @@ namespace kestrel {
 struct RuntimeError {
   int number;
   std::string message;
+  // What the console was doing, shown under the message, when the number
+  // alone would not tell the player which file is in the way; else empty.
+  std::string detail = {};
 };
 
 // Thrown through the game thread when the program ends: the scoreboard's "n",

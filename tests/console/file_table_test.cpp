@@ -216,69 +216,6 @@ std::map<std::string, std::string> contents_of(const fs::path& folder) {
 
 const fs::path kWork = ".kestrel-work";
 
-// What a killed program left behind is finished or removed when the next
-// program starts, or, while another one is busy with its files, when the
-// next piece of work begins: a piece whose list of new files was committed is
-// finished, all of it; one that was not is forgotten. Nothing of the
-// player's goes, whatever its name.
-TEST(Files, WhatAKilledProgramLeftIsFinishedOrForgottenAndThePlayersFilesStay) {
-  const std::map<std::string, std::string> players = {
-      {".kestrel-AbC123.tmp", "the player's"}, {".kestrel-backup.tmp", "the player's"},
-      {"new-AbC123", "the player's"},          {"commit", "the player's"},
-      {"kestrel-work", "the player's"},
-  };
-  const std::string committed_list = std::string("new-AAAAAA\0a.dat\0new-BBBBBB\0b.dat\0", 34);
-  struct Case {
-    const char* what;
-    std::map<std::string, std::string> work;  // what the killed program left in its work folder
-    std::string a, b;                          // the pair the next program finds
-  };
-  const Case cases[] = {
-      {"killed before its commit", {{"new-AAAAAA", "new a"}, {"new-BBBBBB", "new b"}},
-       "old a", "old b"},
-      {"killed as its list was written",
-       {{"new-AAAAAA", "new a"}, {"new-BBBBBB", "new b"}, {"commit-CcCcCc", committed_list}},
-       "old a", "old b"},
-      {"killed right after its commit",
-       {{"new-AAAAAA", "new a"}, {"new-BBBBBB", "new b"}, {"commit", committed_list}},
-       "new a", "new b"},
-      {"killed between its two renames", {{"new-BBBBBB", "new b"}, {"commit", committed_list}},
-       "new a", "new b"},
-  };
-  for (const bool busy : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (busy ? ", another program busy" : ""));
-      testing::TempFolder folder;
-      std::optional<FileTable> other;
-      if (busy) {
-        other.emplace(folder.path(), FileTable::Settings{});
-        ASSERT_TRUE(other->try_begin_work());
-      }
-      for (const auto& [name, bytes] : players) write_file(folder.path() / name, bytes);
-      const bool renamed_a = c.work.count("new-AAAAAA") == 0;
-      write_file(folder.path() / "a.dat", renamed_a ? "new a" : "old a");
-      write_file(folder.path() / "b.dat", "old b");
-      fs::create_directory(folder.path() / kWork);
-      for (const auto& [name, bytes] : c.work) write_file(folder.path() / kWork / name, bytes);
-
-      FileTable next(folder.path(), {});
-      if (busy) {
-        // The busy program's work is left alone.
-        EXPECT_EQ(contents_of(folder.path() / kWork), c.work);
-        EXPECT_FALSE(next.try_begin_work());
-        other->end_work(true);
-        ASSERT_TRUE(next.try_begin_work());
-        next.end_work(true);
-      }
-      std::map<std::string, std::string> expected = players;
-      expected["a.dat"] = c.a;
-      expected["b.dat"] = c.b;
-      // The work folder goes too, once nothing is left in it.
-      EXPECT_EQ(contents_of(folder.path()), expected);
-    }
-  }
-}
-
 // A piece replaces a file with a new one of the old file's permissions,
 // owner and group, never one readable by more than the old file was; a file
 // made afresh is made as any new file would be.

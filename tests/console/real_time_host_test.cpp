@@ -62,10 +62,10 @@ TEST(RealTimeHost, AStopEndsAWaitForAKey) {
 
 // Opens the error box on its own thread and returns once it shows (or has
 // already been answered).
-std::future<bool> show_error_box(RealConsole& c, int number, std::string_view message) {
+std::future<bool> show_error_box(RealConsole& c, int number) {
   const TextScreen before = c.io.screen.snapshot();
   auto answered = std::async(std::launch::async,
-                             [&c, number, message] { return c.host.error_box(c.io, number, message); });
+                             [&c, number] { return c.host.error_box(c.io, make_error(number)); });
   for (int i = 0; i < 10000 && c.io.screen.snapshot() == before &&
                   answered.wait_for(1ms) == std::future_status::timeout;
        ++i) {
@@ -77,7 +77,7 @@ TEST(RealTimeHost, TheErrorBoxIsDrawnOverTheScreenAndTakenAwayAfterYes) {
   RealConsole c;
   c.con.print_text("the game's own screen", true);
   const TextScreen before = c.io.screen.snapshot();
-  auto answered = show_error_box(c, 62, "Input past end of file");
+  auto answered = show_error_box(c, 62);
   const TextScreen shown = c.io.screen.snapshot();
   EXPECT_NE(shown.row_text(10).find("Unhandled Error #62"), std::string::npos);
   EXPECT_NE(shown.row_text(11).find("Input past end of file"), std::string::npos);
@@ -98,7 +98,7 @@ TEST(RealTimeHost, TheErrorBoxTakesOnlyKeysPressedWhileItShows) {
     RealConsole c;
     // Typed ahead for the game, an answer among them.
     for (const char* key : {"x", "n", "5"}) c.io.keys.press(key);
-    auto answered = show_error_box(c, 53, "File not found");
+    auto answered = show_error_box(c, 53);
     EXPECT_EQ(answered.wait_for(50ms), std::future_status::timeout);
     EXPECT_NE(c.io.screen.snapshot().row_text(10).find("Unhandled Error #53"), std::string::npos);
     // Keys pressed at the box are the box's, answers or not.
@@ -113,7 +113,7 @@ TEST(RealTimeHost, TheErrorBoxTakesOnlyKeysPressedWhileItShows) {
 
 TEST(RealTimeHost, AStopEndsTheErrorBoxAtOnce) {
   RealConsole c;
-  auto answered = show_error_box(c, 62, "Input past end of file");
+  auto answered = show_error_box(c, 62);
   c.io.keys.request_stop();
   ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
 }

@@ -402,8 +402,10 @@ PairChange updating_the_high_scores() {
 // The calls of such a piece: writes 1 and 2 of the new files (each goes out
 // in one write); fsync 1 and 2 of the new files, 3 of the list of them;
 // rename 1 of the list into place, the commit; fsync 4 of the work folder;
-// renames 2 and 3 of the new files; fsync 5 of the program's folder and 6 of
-// the work folder.
+// renames 2 and 3 of the new files (each tried twice when it fails, and
+// followed, when the second cannot be made, by the rename that puts the
+// first old file back); fsync 5 of the program's folder and 6 of the work
+// folder.
 TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
   enum Outcome { Old, New, Either };
   struct Case {
@@ -436,9 +438,13 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
       {"a failed sync of a new file", saving, kSyncs, "2", kEio, Old},
       {"a failed commit", saving, kRenames, "1", kEio, Old},
       {"a failed replacement, which works when tried again", saving, kRenames, "2", kEio, New},
-      {"every replacement failing until the program ends", saving, kRenames, "2+", kEio, New},
+      {"every replacement failing until the program ends", saving, kRenames, "2+", kEio, Old},
       {"every replacement of the high scores failing until the program ends",
-       updating_the_high_scores, kRenames, "2+", kEio, New},
+       updating_the_high_scores, kRenames, "2+", kEio, Old},
+      {"the second replacement failing twice, the first put back", saving, kRenames, "3..4", kEio,
+       Old},
+      {"the second replacement of the high scores failing twice, the first put back",
+       updating_the_high_scores, kRenames, "3..4", kEio, Old},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -489,6 +495,96 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
     EXPECT_EQ(programs.files(), expected);
     programs.press(next, "C-c");
     EXPECT_EQ(programs.exit_code(next), "0\n");
+  }
+}
+
+// A save whose files cannot be put in place, whichever of the two is
+// refused: the program's folder is a shared sticky one where the halves
+// belong to another user (both, or the binary half alone), the binary half
+// is a mount point (as a container mounts a single file), or the folder is
+// read-only but for an empty work folder the player made. Each ends with one
+// error box and the old pair; "game saved!" never shows, nothing of the
+// save is left, and the next load works.
+TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can set up other users' files and mounts";
+  if (run_to_end({"unshare", "-m", "true"}).exit_code != 0) {
+    GTEST_SKIP() << "cannot make a mount namespace here";
+  }
+  constexpr uid_t kNobody = 65534, kSomeoneElse = 1234;
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  struct Case {
+    const char* what;
+    // Sets up the folder and gives the shell command that starts the program.
+    std::function<std::string(const fs::path&)> set_up;
+    int error;
+    std::vector<std::string> left;  // the files of the folder afterwards
+  };
+  const auto owned = [](const fs::path& file, uid_t uid, fs::perms perms) {
+    if (::chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
+    fs::permissions(file, perms);
+  };
+  const Case cases[] = {
+      {"a sticky folder, both halves another user's",
+       [&](const fs::path& folder) {
+         fs::permissions(folder, fs::perms(01777));
+         owned(folder / kSaveA, kSomeoneElse, fs::perms(0666));
+         owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
+         return as_nobody + " ./kestrel";
+       },
+       70, {kSaveA, kSaveB}},
+      {"a sticky folder, the binary half alone another user's",
+       [&](const fs::path& folder) {
+         fs::permissions(folder, fs::perms(01777));
+         owned(folder / kSaveA, kNobody, fs::perms(0666));
+         owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
+         return as_nobody + " ./kestrel";
+       },
+       70, {kSaveA, kSaveB}},
+      {"the binary half a mount point",
+       [&](const fs::path& folder) {
+         const fs::path mounted = folder.parent_path() / (folder.filename().string() + "-mounted");
+         fs::copy_file(folder / kSaveB, mounted);
+         return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
+                "\" \"" + kSaveB + "\" && exec ./kestrel'; rm -f '" + mounted.string() + "'";
+       },
+       75, {kSaveA, kSaveB}},
+      {"a read-only folder with an empty work folder in it",
+       [&](const fs::path& folder) {
+         fs::create_directory(folder / ".kestrel-work");
+         owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
+         owned(folder / kSaveA, kNobody, fs::perms(0644));
+         owned(folder / kSaveB, kNobody, fs::perms(0644));
+         owned(folder, kNobody, fs::perms(0555));
+         return as_nobody + " ./kestrel";
+       },
+       70, {".kestrel-work", kSaveA, kSaveB}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto old_pair = other_pair();
+    Programs programs;
+    put_pair(programs.folder(), old_pair);
+    const std::string command = c.set_up(programs.folder());
+    // The copy of the program beside the files must be the folder's own.
+    const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
+    ASSERT_TRUE(load_p(programs, game));
+    programs.type(game, "8");
+    const std::string box = "Unhandled Error #" + std::to_string(c.error);
+    std::string shown = programs.wait_for(game, box);
+    ASSERT_NE(shown.find(box), std::string::npos) << shown;
+    programs.press(game, "y");
+    shown = programs.wait_until_gone(game, "Unhandled Error");
+    EXPECT_EQ(shown.find("game saved!"), std::string::npos) << shown;
+    EXPECT_EQ(pair_in(programs.folder()), old_pair);
+    EXPECT_EQ(programs.files(), c.left);
+    // The next load, in the same program, finds the old pair and no box.
+    programs.type(game, "9");
+    ASSERT_TRUE(load_p(programs, game));
+    shown = programs.screen(game);
+    EXPECT_EQ(shown.find("Unhandled"), std::string::npos) << shown;
+    programs.press(game, "C-c");
+    EXPECT_EQ(programs.exit_code(game), "0\n");
+    EXPECT_EQ(programs.files(), c.left);
   }
 }
 

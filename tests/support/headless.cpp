@@ -92,9 +92,9 @@ class Session::Host : public kestrel::Host {
   // The session's folder goes with it: nothing needs to reach the disk.
   bool syncs_files() const override { return false; }
 
-  bool error_box(ConsoleIO&, int number, std::string_view message) override {
+  bool error_box(ConsoleIO&, const RuntimeError& error) override {
     std::lock_guard lock(s_.mutex_);
-    s_.errors_.push_back({number, std::string(message)});
+    s_.errors_.push_back({error.number, error.message, error.detail});
     if (s_.answers_.empty()) return true;
     const bool yes = s_.answers_.front();
     s_.answers_.pop_front();

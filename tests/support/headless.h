@@ -28,6 +28,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 struct ShownError {
   int number;
   std::string message;
+  // The line under the message, when there is one.
+  std::string detail = {};
   friend bool operator==(const ShownError&, const ShownError&) = default;
 };
 

@@ -71,7 +71,7 @@ Step high_score_update(Game& game) {
   con.clear_screen();
   create_files(con);
   con.begin_file_work();
-  read_table(game);
+  const bool first_whole = !con.first_failure([&] { read_table(game); });
   con.end_file_work();
   if (st.score > st.high_scores.front().score) print_line(game, {"new high score!!"});
   const bool placed = qualifies(st);
@@ -82,11 +82,20 @@ Step high_score_update(Game& game) {
   // The files are written only now, so that a program ended at the name
   // prompt leaves the table it found. Another program may have changed the
   // table meanwhile: the new entry goes into the table as it stands now,
-  // read again without showing again what the first reading showed.
+  // read again without showing again what the first reading showed. A
+  // reading that failed part of the way is never written back: when the
+  // second one fails, the first one's table stands, whole; when both failed,
+  // nothing is written.
   con.begin_file_work();
-  con.quietly([&] { read_table(game); });
+  const auto first_table = st.high_scores;
+  const auto failure = con.quietly([&] { read_table(game); });
+  if (failure) st.high_scores = first_table;
   if (placed && qualifies(st)) place_new_score(st);
-  write_table(game);
+  if (failure && !first_whole) {
+    con.raise(*failure);
+  } else {
+    write_table(game);
+  }
   con.end_file_work();
   return Step::ScoreboardScreen;
 }

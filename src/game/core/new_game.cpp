@@ -7,7 +7,7 @@ namespace kestrel {
 Step new_game(Game& game) {
   Console& con = game.con;
   GameState& st = game.st;
-  con.begin_file_work();
+  con.begin_file_work();  // begun by the start screen's look
   con.open_file(st.save_file_b, FileMode::Binary, kBinaryFile);
   // The maxima first, so that health and magic power start full.
   st.player_max_hp = 500;

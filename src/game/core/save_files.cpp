@@ -63,7 +63,8 @@ void transfer(GameState& st, Transfer& io) {
 }
 
 // One piece of file work: a save replaces both halves, or neither when a
-// step failed.
+// step failed. A load goes on with the piece that the start screen's look
+// began.
 template <typename Transfer>
 void run_pair(Game& game, FileMode text_mode, Transfer io) {
   Console& con = game.con;

@@ -17,7 +17,11 @@ Step start_screen(Game& game) {
   st.save_file_a = st.save_player_name + std::string(kSaveSuffixA);
   st.save_file_b = st.save_player_name + std::string(kSaveSuffixB);
   // Only the text half decides: NewGame never writes one, so a player is
-  // loaded only once he has saved.
+  // loaded only once he has saved. The look begins the piece of file work
+  // that the load or the new game goes on with and ends, so that a save that
+  // another copy of the game puts in place meanwhile is loaded, not written
+  // over.
+  con.begin_file_work();
   return con.file_exists(st.save_file_a) ? Step::LoadGame : Step::NewGame;
 }
 
