@@ -2,6 +2,7 @@
 // leaves of it, and what the next program makes of that, however the folder
 // has fared since; and a piece whose new files cannot all take their places.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -373,6 +374,74 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
     // Once the places are free, the next piece carries it forward.
     EXPECT_EQ(opens(files), all_open());
     EXPECT_EQ(contents_of(folder.path()), folder_with(kNewA, kNewB));
+  }
+}
+
+// New contents keep the old file's permission bits, setgid and sticky too,
+// but never setuid; and a file whose group the new one cannot keep loses its
+// group's permissions rather than give them to another group.
+TEST(NewFiles, NeverWidenTheGroupAndKeepTheSpecialBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can be other users";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kStaff = 50, kGames = 60;
+  struct Case {
+    const char* what;
+    bool as_nobody;  // in staff but not in games; else root
+    mode_t mode;     // of the old file, which is nobody's, of the group games
+    mode_t expected;
+    gid_t expected_group;
+  };
+  const Case cases[] = {
+      {"setgid kept", false, 02664, 02664, kGames},
+      {"sticky kept", false, 01644, 01644, kGames},
+      {"setuid never given", false, 04755, 0755, kGames},
+      {"a group that cannot be kept loses its permissions", true, 0640, 0600, kStaff},
+      {"and its setgid bit", true, 02660, 0600, kStaff},
+  };
+  for (const FileMode mode : {FileMode::Output, FileMode::Binary}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == FileMode::Output ? ", a text file" : ", a binary file"));
+      testing::TempFolder folder;
+      // A folder shared with staff, whose new files are staff's.
+      ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kStaff), 0);
+      fs::permissions(folder.path(), fs::perms(02775));
+      const fs::path file = folder.path() / "f.dat";
+      write_file(file, "old contents");
+      ASSERT_EQ(::chown(file.c_str(), kNobody, kGames), 0);
+      ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const gid_t groups[] = {kStaff};
+        if (c.as_nobody && (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 ||
+                            ::setuid(kNobody) != 0)) {
+          ::_exit(2);
+        }
+        try {
+          FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+          files.try_begin_work();
+          files.open("f.dat", mode, 1);
+          if (mode == FileMode::Output) {
+            files.write_line(1, "new");
+          } else {
+            files.write_float_at(1, 1, 1.0f);
+          }
+          files.end_work(true);
+          ::_exit(0);
+        } catch (...) {
+          ::_exit(1);
+        }
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_EQ(status, 0);
+      struct stat after {};
+      ASSERT_EQ(::stat(file.c_str(), &after), 0);
+      EXPECT_EQ(read_file(file), mode == FileMode::Output ? std::string("new\r\n")
+                                                           : std::string("\0\0\x80\x3f", 4) + "contents");
+      EXPECT_EQ(after.st_mode & 07777, c.expected);
+      EXPECT_EQ(after.st_gid, c.expected_group);
+    }
   }
 }
 

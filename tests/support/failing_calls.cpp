@@ -165,15 +165,6 @@ int fstatat(int folder, const char* path, struct stat* info, int flags) {
   return real(folder, path, info, flags);
 }
 
-int fstat(int fd, struct stat* info) {
-  if (const int error = kestrel::testing::verdict_on_fd(Call::Look, fd)) {
-    errno = error;
-    return -1;
-  }
-  static const auto real = kestrel::testing::next<int (*)(int, struct stat*)>("fstat");
-  return real(fd, info);
-}
-
 ssize_t pread(int fd, void* data, size_t size, off_t at) {
   if (const int error = kestrel::testing::verdict_on_fd(Call::Read, fd)) {
     errno = error;

@@ -7,7 +7,7 @@ namespace kestrel::testing {
 // The system calls on files that a test can make fail.
 enum class Call {
   Open,    // openat
-  Look,    // fstatat, fstat
+  Look,    // fstatat: a look at a name
   Read,    // pread
   Write,   // pwrite
   Sync,    // fsync

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +33,7 @@ struct ShownError {
   std::string detail = {};
   friend bool operator==(const ShownError&, const ShownError&) = default;
 };
+std::ostream& operator<<(std::ostream& out, const ShownError& error);
 
 // The game run headless on its own thread, with a virtual clock and scripted
 // keys. Keys are pressed one at a time whenever the game waits for input;
