@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +30,10 @@ struct ShownError {
   int number;
   std::string message;
   friend bool operator==(const ShownError&, const ShownError&) = default;
+  // How a failed comparison shows it.
+  friend void PrintTo(const ShownError& shown, std::ostream* os) {
+    *os << shown.number << " \"" << shown.message << "\"";
+  }
 };
 
 // The game run headless on its own thread, with a virtual clock and scripted
