@@ -41,7 +41,8 @@ inline constexpr int kHighScoreEntries = 8;
 // number is 0 and every text empty; nothing is cleared between games except
 // what a step sets.
 struct GameState {
-  // PlayerState
+  // The player: continues, level, health, magic, defence, attack, gold,
+  // blessings, score, win streak, status, and the armour worn.
   float continues = 0;
   float player_level = 0;
   float player_max_hp = 0;
@@ -60,17 +61,21 @@ struct GameState {
   float armor_bonus = 0;
   float armor_wear = 0;
 
-  // spells[0] is spell slot 1 (spell1_name, spell1_type_code, ...).
+  // spells[k] is spell slot k + 1: position k + 1 in the spell workshop, key
+  // 3 + k in the battle menu (spells[0]: position 1, key 3).
   std::array<SpellSlot, kSpellSlots> spells{};
-  // slots[i] is the slot of letter kPortalLetters[i] (slot_q_name, ...).
+  // slots[i] is the portal slot of letter kPortalLetters[i] (slots[0]: "q",
+  // slots[23]: "b").
   std::array<PortalSlot, kPortalSlots> slots{};
 
-  // CurrentItem
+  // The good in hand: just bought in the shop, or taken out of a portal slot
+  // to be used.
   std::string item_name;
   std::string item_code;
   float item_value = 0;
 
-  // SpellDraft
+  // The spell being made in the spell workshop: its type, power, cost and
+  // name.
   std::string new_spell_type_code;
   std::string new_spell_type_name;
   float new_spell_base_cost = 0;
@@ -82,7 +87,8 @@ struct GameState {
   std::string new_spell_name;
   std::string new_spell_name_confirm;
 
-  // ShopState
+  // The shop: demolished or not and how far its rebuilding has come, its
+  // incense, its colours, and the mishap roll of the last purchase.
   float shop_demolished = 0;
   float shop_rebuild_count = 0;
   float shop_incense_lit = 0;
@@ -90,7 +96,7 @@ struct GameState {
   float shop_bg_color = 0;
   float mishap_roll = 0;
 
-  // EnemyState and Layer
+  // The enemy of the battle, and the layer it comes from.
   float enemy_kind = 0;
   float layer = 0;
   float spell_repick = 0;
@@ -109,7 +115,7 @@ struct GameState {
   std::string enemy_status;
   float enemy_status_turns = 0;
 
-  // Battle working values
+  // The rolls and amounts of the battle steps.
   float confusion_roll = 0;
   float escape_range = 0;
   float escape_roll = 0;
@@ -123,11 +129,13 @@ struct GameState {
   float enemy_attack_damage = 0;
 
   // The high-score table as carried through one scoreboard visit:
-  // high_scores[0] is entry 1 (hs_name1, hs_score1).
+  // high_scores[n] is entry n + 1, the best first (high_scores[0]: 1st,
+  // high_scores[7]: 8th).
   std::array<HighScoreEntry, kHighScoreEntries> high_scores{};
   std::string hs_new_name;
 
-  // Input and save names
+  // The last key taken by a key loop, and the save player's name with the
+  // names of the save pair's two files.
   std::string key;
   std::string save_player_name;
   std::string save_file_a;

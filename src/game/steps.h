@@ -55,7 +55,8 @@ Step print_and_wait(Game& game, std::string_view message, double seconds, Step n
 // Runs one step and returns the next.
 Step run_step(Step step, Game& game);
 
-// Runs the game from `first` until the program stops (by ProgramStop).
+// Runs the game from `first` until an exception ends it: ProgramStop when the
+// program stops, or any other that leaves a step.
 [[noreturn]] void run_game(Game& game, Step first = Step::StartScreen);
 
 }  // namespace kestrel

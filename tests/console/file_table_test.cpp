@@ -254,7 +254,9 @@ TEST(Files, NewContentsKeepTheOldFilesPermissionsAndOwner) {
 
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_NE(read_file(file), "old contents");
+    EXPECT_EQ(read_file(file), c.mode == FileMode::Output
+                                   ? std::string("new\r\n")
+                                   : std::string("\0\0\x80\x3f", 4) + "contents");
     EXPECT_EQ(after.st_mode & 07777, static_cast<mode_t>(c.perms));
     EXPECT_EQ(after.st_uid, c.uid);
     EXPECT_EQ(after.st_gid, c.gid);

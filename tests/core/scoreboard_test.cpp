@@ -212,8 +212,10 @@ TEST(Scoreboard, StopAtTheNamePromptKeepsTheTable) {
   EXPECT_EQ(scores_file(s), kEightScores);
 }
 
-// Scores that are not numbers: the comparisons run as the rule reads them, so
-// that a new score still gets in, at the eighth entry, where no entry beats it.
+// Scores that are not numbers: a new score qualifies unless it is at most the
+// eighth score, and its place is found going up from the eighth entry while
+// it is greater than the score above. Every comparison with a score that is
+// not a number is false, so the new score still gets in, at the eighth entry.
 TEST(Scoreboard, ATableOfScoresThatAreNotNumbersStillTakesANewEntry) {
   Session s(Step::HighScoreUpdate);
   testing::put_file(s.folder(), kNames, kEightNames);

@@ -89,8 +89,10 @@ TEST(NewGame, SaveNameCannotLeaveTheProgramsFolder) {
     // Saving under that name fails the same way, and is not reported as saved.
     s.press("8").run();
     EXPECT_EQ(s.text(), testing::kFreshMainScreen);
-    EXPECT_GT(s.errors().size(), expected.size());
-    EXPECT_EQ(s.errors()[9], (ShownError{64, "Bad file name"}));
+    // Both opens of the pair fail, then every use of their file numbers.
+    expected.insert(expected.end(), 2, ShownError{64, "Bad file name"});
+    expected.insert(expected.end(), 127, ShownError{52, "Bad file name or number"});
+    EXPECT_EQ(s.errors(), expected);
     EXPECT_EQ(s.waited(), 0);
     EXPECT_TRUE(fs::is_empty(s.folder() / "a"));
     EXPECT_TRUE(fs::is_empty(outside));

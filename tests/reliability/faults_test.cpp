@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -239,9 +240,9 @@ class SmallDisk {
   std::optional<std::string> old_tmpdir_;
 };
 
-// A save that runs out of room, on a full disk or at a chosen write: the
-// error boxes show "Disk full", no "game saved!", and the old pair stays as it
-// was, with nothing else left in the folder.
+// A save that runs out of room, on a full disk or at a chosen write: every
+// error box shows "Disk full" (61), no "game saved!", and the old pair stays
+// as it was, with nothing else left in the folder.
 TEST(Faults, ASaveThatRunsOutOfRoomKeepsTheOldPair) {
   struct Case {
     const char* what;
@@ -273,12 +274,12 @@ TEST(Faults, ASaveThatRunsOutOfRoomKeepsTheOldPair) {
       if (c.size_limit > 0) limit.emplace(c.size_limit - 1);
       s.press("8").run();
     }
-    ASSERT_FALSE(s.errors().empty());
+    // Each different box once, in the order first shown.
+    std::vector<testing::ShownError> boxes;
     for (const testing::ShownError& shown : s.errors()) {
-      if (shown.number != 52) {
-        EXPECT_EQ(shown, (testing::ShownError{61, "Disk full"}));
-      }
+      if (std::find(boxes.begin(), boxes.end(), shown) == boxes.end()) boxes.push_back(shown);
     }
+    EXPECT_EQ(boxes, (std::vector<testing::ShownError>{{61, "Disk full"}}));
     EXPECT_EQ(s.text().find("game saved!"), std::string::npos);
     EXPECT_EQ(read_file(s.folder() / player.save_file_a), old_text);
     EXPECT_EQ(read_file(s.folder() / player.save_file_b), old_binary);

@@ -1,5 +1,6 @@
-// Tens of thousands of random keys through every screen of the game, with the
-// clock moving, checking after each key what must always hold.
+// Tens of thousands of random keys through the screens of the game, with the
+// clock moving, checking after each key what must always hold, and at the end
+// that it reached every step that random keys can.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/core/core_steps.h"
+#include "game/steps.h"
 #include "support/headless.h"
 
 namespace kestrel {
@@ -136,10 +138,22 @@ std::string pick_entry(std::mt19937& random) {
   return kEntries[random() % std::size(kEntries)];
 }
 
+// The program, started afresh, noting each step it runs.
+std::unique_ptr<Session> start_program(std::set<Step>& reached) {
+  return std::make_unique<Session>([&reached](Game& game) {
+    for (Step step = Step::StartScreen;;) {
+      reached.insert(step);
+      step = run_step(step, game);
+    }
+  });
+}
+
 TEST(LongPlay, RandomKeysThroughEveryScreenLoseNothing) {
   constexpr int kKeys = 30000;
   std::mt19937 random(20261214);
-  auto session = std::make_unique<Session>();
+  // Written by the game thread while it runs, read while it waits.
+  std::set<Step> reached;
+  auto session = start_program(reached);
   session->type("player");
   session->run();
   std::set<std::string> first_rows;
@@ -149,7 +163,7 @@ TEST(LongPlay, RandomKeysThroughEveryScreenLoseNothing) {
     if (session->stopped()) {
       // The scoreboard's "n" (or No in an error box) ended the program: start
       // it again next to its files.
-      auto next = std::make_unique<Session>();
+      auto next = start_program(reached);
       next->copy_files_from(session->folder());
       next->set_clock(session->clock());
       session = std::move(next);
@@ -192,6 +206,18 @@ TEST(LongPlay, RandomKeysThroughEveryScreenLoseNothing) {
       "restarts, %d battle screens, %zu different top rows\n",
       keys, entries, pauses_run_out, saves, restarts, battle_screens, first_rows.size());
   EXPECT_GT(saves, 0);
+  // Every step of the game (PutAwayScreen is the last) but one: a ghost let
+  // loose in the shop takes a confused player buying the wand or soul water
+  // with the incense burning and a mishap roll, which random keys do not come
+  // to (the shop's own tests play it).
+  std::string missed;
+  for (int i = 0; i <= static_cast<int>(Step::PutAwayScreen); ++i) {
+    const auto step = static_cast<Step>(i);
+    if (step != Step::ReleasedGhost && !reached.contains(step)) {
+      missed += " " + std::string(step_name(step));
+    }
+  }
+  EXPECT_EQ(missed, "") << "steps that random play no longer reaches";
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ struct ShownError {
   // The line under the message, when there is one.
   std::string detail = {};
   friend bool operator==(const ShownError&, const ShownError&) = default;
+  // How a failed comparison shows it.
+  friend void PrintTo(const ShownError& shown, std::ostream* os) {
+    *os << shown.number << " \"" << shown.message << "\"";
+  }
 };
 std::ostream& operator<<(std::ostream& out, const ShownError& error);
 

@@ -10,13 +10,13 @@ namespace kestrel {
 //
 // Every signal that would end the program by asking it to (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, SIGUSR1, the real-time signals and the like) becomes the
-// close request: the game stops at its next step and the terminal is given
-// back as usual. A crash signal (SIGSEGV, SIGABRT and the like) gives the
-// terminal back on the spot, with what was prepared for it beforehand, and
-// then takes its usual course; after a stack overflow, only on a thread that
-// has an alternate stack (give_this_thread_a_stack). SIGWINCH tells of a new
-// terminal size. A signal that was ignored when the program started stays
-// ignored.
+// close request: the game stops at its next console operation, even in the
+// middle of a step, and the terminal is given back as usual. A crash signal
+// (SIGSEGV, SIGABRT and the like) gives the terminal back on the spot, with
+// what was prepared for it beforehand, and then takes its usual course;
+// after a stack overflow, only on a thread that has an alternate stack
+// (give_this_thread_a_stack). SIGWINCH tells of a new terminal size. A signal
+// that was ignored when the program started stays ignored.
 namespace terminal_signals {
 
 // Catches the signals, and gives the calling thread an alternate stack; the

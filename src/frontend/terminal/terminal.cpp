@@ -229,7 +229,7 @@ bool Terminal::run(const GameThread& game) {
 }
 
 void Terminal::lose_terminal() {
-  // As a closed window would: the game stops at its next step.
+  // As a closed window would: the game stops at its next console operation.
   gone_ = true;
   give_up_ = Clock::now() + kGraceWhenGone;
   io_.keys.request_stop();

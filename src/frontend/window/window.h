@@ -9,7 +9,8 @@ namespace kestrel {
 
 // The console shown in a window of 640x400 pixels through freeglut and
 // OpenGL, on the main thread. Keys go into the console's queue; the close
-// button, Alt+F4 and Ctrl+Break request a stop, which ends the game.
+// button, Alt+F4 and Ctrl+C request a stop, which ends the game (freeglut
+// never reports the Break key, so Ctrl+C stands in for Ctrl+Break).
 
 // Opens the window. When it cannot (no display, no OpenGL), or when freeglut
 // fails later, `cannot_go_on` runs with the reason; it must end the program.

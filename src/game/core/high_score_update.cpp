@@ -36,8 +36,9 @@ void read_table(Game& game) {
   con.close_file(kScoresFile);
 }
 
-// Written as the rule reads, so that a score that is not a number never
-// keeps a new entry out.
+// A new score qualifies unless it is at most the eighth score, rather than
+// only when it is above it: a comparison with a score that is not a number is
+// false, so an eighth score that is not a number never keeps a new entry out.
 bool qualifies(const GameState& st) {
   return !(st.score <= st.high_scores.back().score);
 }

@@ -1,8 +1,6 @@
 // What becomes of a good once it is paid for: lost to a mishap, worn, or on
 // its way into the portal.
-#include <array>
-#include <string_view>
-
+#include "game/preparation/item_catalogue.h"
 #include "game/preparation/preparation_steps.h"
 #include "game/preparation/shop_incense.h"
 
@@ -10,63 +8,15 @@ namespace kestrel {
 
 namespace {
 
-enum class Mishap {
-  Hurt,    // the player loses `amount` health
-  BlowUp,  // the shop is demolished
-  Ghost,   // a ghost of layer `amount` gets loose and fights at once
-  Lost,    // the good is simply gone
-};
-
-struct PurchaseMishap {
-  std::string_view name;
-  std::string_view message;
-  Mishap mishap;
-  float amount;
-};
-
-// Armour never goes wrong, so it has no row.
-constexpr std::array<PurchaseMishap, 23> kPurchaseMishaps{{
-    {"BOMB", "you just tripped out! You blew up store!", Mishap::BlowUp, 0},
-    {"SUPER BOMB", "you just tripped out! You blew up store!", Mishap::BlowUp, 0},
-    {"MEGA BOMB", "you just tripped out! You blew up store!", Mishap::BlowUp, 0},
-    {"STONE SPEAR", "you just tripped out! You poked yourself!", Mishap::Hurt, 25},
-    {"METAL SPEAR", "you just tripped out! You poked yoreself!", Mishap::Hurt, 50},
-    {"BRAK SPEAR", "you just tripped out! You poked yoreself!", Mishap::Hurt, 100},
-    {"SWORD", "you just tripped out! You cut yoreself!", Mishap::Hurt, 100},
-    {"SUPER SWORD", "you just tripped out! You cut yoreself!", Mishap::Hurt, 175},
-    {"ULTRA SWORD", "you just tripped out! You cut yoreself!", Mishap::Hurt, 225},
-    {"HYPER SWORD", "you just tripped out! You cut yoreself!", Mishap::Hurt, 275},
-    {"MANGA SWORD", "you just tripped out! You cut yoreself!", Mishap::Hurt, 375},
-    {"WAND", "you just tripped out! You released a ghost!", Mishap::Ghost, 2},
-    {"SOUL WATER", "you just tripped out! You released a powerful ghost!", Mishap::Ghost, 4},
-    {"ANTIDOTE", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"ELIXIR", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"SUPER POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"HYPER POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"FULL POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"MAGIC POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"MANGA POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"WITCH POTION", "you just tripped out! You broke it!", Mishap::Lost, 0},
-    {"ANTI PSYCHOTIC", "you just tripped out! You lost or stepped on it!", Mishap::Lost, 0},
-}};
-
-constexpr const PurchaseMishap* mishap_of(std::string_view name) {
-  for (const PurchaseMishap& row : kPurchaseMishaps) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
-}
-
 // The good is gone and the price with it; the current item keeps the lost
 // good until the next one is taken or bought. A hurt player is not checked
 // here: the next battle deals with a player at 0 health or below.
-Step suffer(Game& game, const PurchaseMishap& row) {
+Step suffer(Game& game, const PurchaseMishap& mishap) {
   GameState& st = game.st;
-  print_line(game, {row.message});
-  switch (row.mishap) {
+  print_line(game, {mishap.message});
+  switch (mishap.kind) {
     case Mishap::Hurt:
-      st.player_hp = stored_difference(st.player_hp, row.amount);
+      st.player_hp = stored_difference(st.player_hp, mishap.amount);
       break;
     case Mishap::BlowUp:
       st.shop_demolished = 1;
@@ -74,9 +24,10 @@ Step suffer(Game& game, const PurchaseMishap& row) {
     case Mishap::Ghost:
       // No pause: the ghost attacks at once.
       st.enemy_kind = 0;
-      st.layer = row.amount;
+      st.layer = mishap.amount;
       return Step::ReleasedGhost;
     case Mishap::Lost:
+    case Mishap::None:
       break;
   }
   game.con.wait_seconds(5);
@@ -107,7 +58,9 @@ Step purchase_aftermath(Game& game) {
   if (incense_confuses(st)) {
     st.mishap_roll = roll(game, 2);
     if (st.mishap_roll == 1) {
-      if (const PurchaseMishap* row = mishap_of(st.item_name)) return suffer(game, *row);
+      // The good just bought, as the shop put it in hand.
+      const CatalogueGood* good = catalogue_good_of_name(st.item_name);
+      if (good != nullptr && good->mishap.kind != Mishap::None) return suffer(game, good->mishap);
     }
   }
   if (st.item_code == "amr") return put_on_armour(game);
