@@ -32,12 +32,6 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::ostream& operator<<(std::ostream& out, const ShownError& error) {
-  out << error.number << " \"" << error.message << "\"";
-  if (!error.detail.empty()) out << " (" << error.detail << ")";
-  return out;
-}
-
 class Session::Host : public kestrel::Host {
  public:
   explicit Host(Session& session) : s_(session) {}

@@ -35,9 +35,9 @@ struct ShownError {
   // How a failed comparison shows it.
   friend void PrintTo(const ShownError& shown, std::ostream* os) {
     *os << shown.number << " \"" << shown.message << "\"";
+    if (!shown.detail.empty()) *os << " (" << shown.detail << ")";
   }
 };
-std::ostream& operator<<(std::ostream& out, const ShownError& error);
 
 // The game run headless on its own thread, with a virtual clock and scripted
 // keys. Keys are pressed one at a time whenever the game waits for input;
