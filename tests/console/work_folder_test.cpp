@@ -298,6 +298,41 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
   }
 }
 
+// Root, playing in a player's folder, is killed after its commit: the list,
+// like the work folder and the new files, is the folder owner's, so the
+// player's next start finishes the piece.
+TEST(Recovery, WhatRootLeftInAPlayersFolderIsFinishedByThePlayer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can be another user";
+  constexpr uid_t kPlayer = 65534;
+  testing::TempFolder folder;
+  for (const auto& [name, bytes] : {std::pair{"a.dat", kOldA}, std::pair{"b.dat", kOldB}}) {
+    write_file(folder.path() / name, bytes);
+    ASSERT_EQ(::chown((folder.path() / name).c_str(), kPlayer, kPlayer), 0);
+    fs::permissions(folder.path() / name, fs::perms(0600));
+  }
+  ASSERT_EQ(::chown(folder.path().c_str(), kPlayer, kPlayer), 0);
+  fs::permissions(folder.path(), fs::perms(0755));
+  ASSERT_EQ(run_piece_killed_at_rename(folder.path(), 3), 137);
+  struct stat list {};
+  ASSERT_EQ(::stat(the_one(folder.path() / kWork, "list-").c_str(), &list), 0);
+  EXPECT_EQ(list.st_uid, kPlayer);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kPlayer) != 0 || ::setuid(kPlayer) != 0) ::_exit(2);
+    FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+    // a.dat and b.dat open (c.dat is not there).
+    const auto got = opens(files);
+    ::_exit(got[0].empty() && got[1].empty() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(folder.path() / "a.dat"), kNewA);
+  EXPECT_EQ(read_file(folder.path() / "b.dat"), kNewB);
+  EXPECT_FALSE(fs::exists(folder.path() / kWork));
+}
+
 // A piece whose new files cannot all take their places is not kept: every old
 // file is where it was and nothing of the piece is left, whichever place was
 // refused. Only when an old file cannot be put back either does the piece
