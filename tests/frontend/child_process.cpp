@@ -83,7 +83,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const Option
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0 && !exit_code_) {
+  if (pid_ <= 0 || exit_code_) return;
+  // Asked first, so that it can tidy up after itself (Xvfb removes its socket
+  // in /tmp/.X11-unix and its lock file); killed if it is still there a second
+  // later.
+  kill(pid_, SIGTERM);
+  if (!wait(std::chrono::seconds(1))) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }

@@ -20,7 +20,8 @@ std::filesystem::path tested_program();
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // A program run by a test. Its standard output and error go to one file. A
-// child still running when this goes away is killed.
+// child still running when this goes away is sent SIGTERM, and SIGKILL if it
+// has not ended within a second.
 class ChildProcess {
  public:
   struct Options {

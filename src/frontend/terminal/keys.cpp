@@ -3,61 +3,62 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "console/key_queue.h"
 #include "frontend/cp437.h"
+#include "frontend/pc_keys.h"
 
 namespace kestrel {
 
 namespace {
 
-struct ScanCode {
+struct ExtendedKey {
   int curses_key;
-  unsigned char scan_code;
+  PcKey pc_key;
 };
 
-// The PC keyboard's scan codes of the extended keys.
-constexpr ScanCode kExtendedKeys[] = {
-    {KEY_UP, 72},
-    {KEY_DOWN, 80},
-    {KEY_LEFT, 75},
-    {KEY_RIGHT, 77},
-    {KEY_HOME, 71},
-    {KEY_END, 79},
-    {KEY_PPAGE, 73},
-    {KEY_NPAGE, 81},
-    {KEY_IC, 82},
-    {KEY_DC, 83},
-    {KEY_A1, 71},
-    {KEY_A3, 73},
-    {KEY_B2, 76},
-    {KEY_C1, 79},
-    {KEY_C3, 81},
-    {KEY_BTAB, 15},
-    {KEY_F(1), 59},
-    {KEY_F(2), 60},
-    {KEY_F(3), 61},
-    {KEY_F(4), 62},
-    {KEY_F(5), 63},
-    {KEY_F(6), 64},
-    {KEY_F(7), 65},
-    {KEY_F(8), 66},
-    {KEY_F(9), 67},
-    {KEY_F(10), 68},
-    {KEY_F(11), 133},
-    {KEY_F(12), 134},
+// The curses library's keys that the PC gives as extended keys.
+constexpr ExtendedKey kExtendedKeys[] = {
+    {KEY_UP, PcKey::Up},
+    {KEY_DOWN, PcKey::Down},
+    {KEY_LEFT, PcKey::Left},
+    {KEY_RIGHT, PcKey::Right},
+    {KEY_HOME, PcKey::Home},
+    {KEY_END, PcKey::End},
+    {KEY_PPAGE, PcKey::PageUp},
+    {KEY_NPAGE, PcKey::PageDown},
+    {KEY_IC, PcKey::Insert},
+    {KEY_DC, PcKey::Delete},
+    // The keypad's corners and centre.
+    {KEY_A1, PcKey::Home},
+    {KEY_A3, PcKey::PageUp},
+    {KEY_B2, PcKey::KeypadCentre},
+    {KEY_C1, PcKey::End},
+    {KEY_C3, PcKey::PageDown},
+    {KEY_BTAB, PcKey::ShiftTab},
+    {KEY_F(1), PcKey::F1},
+    {KEY_F(2), PcKey::F2},
+    {KEY_F(3), PcKey::F3},
+    {KEY_F(4), PcKey::F4},
+    {KEY_F(5), PcKey::F5},
+    {KEY_F(6), PcKey::F6},
+    {KEY_F(7), PcKey::F7},
+    {KEY_F(8), PcKey::F8},
+    {KEY_F(9), PcKey::F9},
+    {KEY_F(10), PcKey::F10},
+    {KEY_F(11), PcKey::F11},
+    {KEY_F(12), PcKey::F12},
     // Shift+F1 to Shift+F12, which terminals send as F13 to F24.
-    {KEY_F(13), 84},
-    {KEY_F(14), 85},
-    {KEY_F(15), 86},
-    {KEY_F(16), 87},
-    {KEY_F(17), 88},
-    {KEY_F(18), 89},
-    {KEY_F(19), 90},
-    {KEY_F(20), 91},
-    {KEY_F(21), 92},
-    {KEY_F(22), 93},
-    {KEY_F(23), 135},
-    {KEY_F(24), 136},
+    {KEY_F(13), PcKey::ShiftF1},
+    {KEY_F(14), PcKey::ShiftF2},
+    {KEY_F(15), PcKey::ShiftF3},
+    {KEY_F(16), PcKey::ShiftF4},
+    {KEY_F(17), PcKey::ShiftF5},
+    {KEY_F(18), PcKey::ShiftF6},
+    {KEY_F(19), PcKey::ShiftF7},
+    {KEY_F(20), PcKey::ShiftF8},
+    {KEY_F(21), PcKey::ShiftF9},
+    {KEY_F(22), PcKey::ShiftF10},
+    {KEY_F(23), PcKey::ShiftF11},
+    {KEY_F(24), PcKey::ShiftF12},
 };
 
 constexpr unsigned kCtrlC = 3;
@@ -76,8 +77,8 @@ TerminalKey translate_key(bool function_key, unsigned code) {
     if (curses_key == KEY_ENTER) return key("\r");
     if (curses_key == KEY_BACKSPACE) return key("\b");
     if (curses_key == KEY_RESIZE) return {TerminalKey::Kind::Resize, {}};
-    for (const ScanCode& extended : kExtendedKeys) {
-      if (extended.curses_key == curses_key) return key(extended_key(extended.scan_code));
+    for (const ExtendedKey& extended : kExtendedKeys) {
+      if (extended.curses_key == curses_key) return key(extended_key(extended.pc_key));
     }
     return {};
   }

@@ -2,31 +2,33 @@
 
 #include <GL/freeglut.h>
 
-#include "console/key_queue.h"
 #include "frontend/cp437.h"
+#include "frontend/pc_keys.h"
 
 namespace kestrel {
 
 namespace {
 
-struct ScanCode {
+struct SpecialKey {
   int glut_key;
-  unsigned char scan_code;
+  PcKey pc_key;
 };
 
-// The PC's scan codes, which the console gives as extended keys.
-constexpr ScanCode kScanCodes[] = {
-    {GLUT_KEY_F1, 0x3B},     {GLUT_KEY_F2, 0x3C},        {GLUT_KEY_F3, 0x3D},
-    {GLUT_KEY_F4, 0x3E},     {GLUT_KEY_F5, 0x3F},        {GLUT_KEY_F6, 0x40},
-    {GLUT_KEY_F7, 0x41},     {GLUT_KEY_F8, 0x42},        {GLUT_KEY_F9, 0x43},
-    {GLUT_KEY_F10, 0x44},    {GLUT_KEY_F11, 0x85},       {GLUT_KEY_F12, 0x86},
-    {GLUT_KEY_HOME, 0x47},   {GLUT_KEY_UP, 0x48},        {GLUT_KEY_PAGE_UP, 0x49},
-    {GLUT_KEY_LEFT, 0x4B},   {GLUT_KEY_RIGHT, 0x4D},     {GLUT_KEY_END, 0x4F},
-    {GLUT_KEY_DOWN, 0x50},   {GLUT_KEY_PAGE_DOWN, 0x51}, {GLUT_KEY_INSERT, 0x52},
-    {GLUT_KEY_DELETE, 0x53},
+// freeglut's special keys, which the PC gives as extended keys.
+constexpr SpecialKey kSpecialKeys[] = {
+    {GLUT_KEY_F1, PcKey::F1},          {GLUT_KEY_F2, PcKey::F2},
+    {GLUT_KEY_F3, PcKey::F3},          {GLUT_KEY_F4, PcKey::F4},
+    {GLUT_KEY_F5, PcKey::F5},          {GLUT_KEY_F6, PcKey::F6},
+    {GLUT_KEY_F7, PcKey::F7},          {GLUT_KEY_F8, PcKey::F8},
+    {GLUT_KEY_F9, PcKey::F9},          {GLUT_KEY_F10, PcKey::F10},
+    {GLUT_KEY_F11, PcKey::F11},        {GLUT_KEY_F12, PcKey::F12},
+    {GLUT_KEY_HOME, PcKey::Home},      {GLUT_KEY_UP, PcKey::Up},
+    {GLUT_KEY_PAGE_UP, PcKey::PageUp}, {GLUT_KEY_LEFT, PcKey::Left},
+    {GLUT_KEY_RIGHT, PcKey::Right},    {GLUT_KEY_END, PcKey::End},
+    {GLUT_KEY_DOWN, PcKey::Down},      {GLUT_KEY_PAGE_DOWN, PcKey::PageDown},
+    {GLUT_KEY_INSERT, PcKey::Insert},  {GLUT_KEY_DELETE, PcKey::Delete},
 };
 
-constexpr unsigned char kDeleteScanCode = 0x53;
 constexpr unsigned char kDeleteCharacter = 127;
 constexpr unsigned char kCtrlC = 3;
 
@@ -37,7 +39,7 @@ KeyAction window_key(unsigned char character, int modifiers) {
   // Ctrl+Break, as it does in a terminal.
   if (character == kCtrlC && (modifiers & GLUT_ACTIVE_CTRL)) return {{}, true};
   // freeglut gives the Delete key as a character.
-  if (character == kDeleteCharacter) return {extended_key(kDeleteScanCode)};
+  if (character == kDeleteCharacter) return {extended_key(PcKey::Delete)};
   // freeglut gives a layout's letters above ASCII in Latin-1, whose codes are
   // their Unicode ones; those that the PC's code page has become its bytes.
   if (character >= 128) {
@@ -50,8 +52,8 @@ KeyAction window_key(unsigned char character, int modifiers) {
 
 KeyAction window_special_key(int key, int modifiers) {
   if (key == GLUT_KEY_F4 && (modifiers & GLUT_ACTIVE_ALT)) return {{}, true};
-  for (const ScanCode& code : kScanCodes) {
-    if (code.glut_key == key) return {extended_key(code.scan_code)};
+  for (const SpecialKey& special : kSpecialKeys) {
+    if (special.glut_key == key) return {extended_key(special.pc_key)};
   }
   return {};
 }
