@@ -57,7 +57,8 @@ int open_at(int folder, const std::string& name, int flags, unsigned mode) {
 std::size_t read_at(int fd, char* data, std::size_t size, std::int64_t at) {
   std::size_t have = 0;
   while (have < size) {
-    const ssize_t got = ::pread(fd, data + have, size - have, static_cast<off_t>(at) + static_cast<off_t>(have));
+    const ssize_t got =
+        ::pread(fd, data + have, size - have, static_cast<off_t>(at) + static_cast<off_t>(have));
     if (got < 0) {
       if (errno == EINTR) continue;
       throw last_error(FileMode::Input);

@@ -119,8 +119,8 @@ std::string hex(std::uint64_t value, std::size_t digits) {
 std::string list_bytes(const std::vector<Entry>& entries) {
   std::string body;
   for (const Entry& e : entries) {
-    for (const std::string& field : {e.fresh, e.target, e.old, std::to_string(e.fresh_inode),
-                                     std::to_string(e.old_inode)}) {
+    for (const std::string& field :
+         {e.fresh, e.target, e.old, std::to_string(e.fresh_inode), std::to_string(e.old_inode)}) {
       body += field;
       body += '\0';
     }
@@ -134,7 +134,8 @@ std::string list_bytes(const std::vector<Entry>& entries) {
 std::optional<std::uint64_t> number_in(std::string_view text, int base) {
   std::uint64_t value = 0;
   const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || failure != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (text.empty() || failure != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
   return value;
 }
 
@@ -151,8 +152,10 @@ std::optional<std::vector<Entry>> parse_list(std::string_view bytes) {
     return std::nullopt;
   }
   const auto length = number_in(end_line.substr(kEndMark.size(), kLengthDigits), 16);
-  const auto sum = number_in(end_line.substr(kEndMark.size() + kLengthDigits + 1, kChecksumDigits), 16);
-  if (!length || *length != body.size() || !sum || *sum != checksum(signed_part)) return std::nullopt;
+  const auto sum =
+      number_in(end_line.substr(kEndMark.size() + kLengthDigits + 1, kChecksumDigits), 16);
+  if (!length || *length != body.size() || !sum || *sum != checksum(signed_part))
+    return std::nullopt;
 
   std::vector<std::string_view> fields;
   for (std::size_t from = 0; from < body.size();) {
@@ -170,16 +173,17 @@ std::optional<std::vector<Entry>> parse_list(std::string_view bytes) {
     const auto old_inode = number_in(fields[i + 4], 10);
     const bool has_old = !fields[i + 2].empty();
     if (!is_work_file_name(fields[i], kNewPrefix) || !is_usable_name(fields[i + 1]) ||
-        fields[i + 1] == kWorkFolder || (has_old && !is_work_file_name(fields[i + 2], kOldPrefix)) ||
-        !fresh_inode || *fresh_inode == 0 || !old_inode || (*old_inode != 0) != has_old) {
+        fields[i + 1] == kWorkFolder ||
+        (has_old && !is_work_file_name(fields[i + 2], kOldPrefix)) || !fresh_inode ||
+        *fresh_inode == 0 || !old_inode || (*old_inode != 0) != has_old) {
       return std::nullopt;
     }
     // Each name once.
     for (const std::string_view name : {fields[i], fields[i + 1], fields[i + 2]}) {
       if (!name.empty() && !names.insert(name).second) return std::nullopt;
     }
-    entries.push_back({std::string(fields[i]), std::string(fields[i + 1]), std::string(fields[i + 2]),
-                       *fresh_inode, *old_inode});
+    entries.push_back({std::string(fields[i]), std::string(fields[i + 1]),
+                       std::string(fields[i + 2]), *fresh_inode, *old_inode});
   }
   return entries;
 }
@@ -245,9 +249,8 @@ Where locate(int folder, int work, const Entry& e, std::string_view list) {
 // new contents where there was no old file.
 bool put_back(int folder, int work, const Entry& e) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int done = e.old.empty()
-                         ? ::unlinkat(folder, e.target.c_str(), 0)
-                         : ::renameat(work, e.old.c_str(), folder, e.target.c_str());
+    const int done = e.old.empty() ? ::unlinkat(folder, e.target.c_str(), 0)
+                                   : ::renameat(work, e.old.c_str(), folder, e.target.c_str());
     if (done == 0) return true;
   }
   return false;
@@ -264,7 +267,8 @@ struct Settling {
 // that is refused or some new contents are gone, back: every old file in its
 // place. Stuck when neither can be done; what was done stays done, so that
 // a later try starts from the files as they are.
-Settling settle(int folder, int work, const std::vector<Entry>& entries, std::vector<Where>& where) {
+Settling settle(int folder, int work, const std::vector<Entry>& entries,
+                std::vector<Where>& where) {
   std::optional<RuntimeError> refused;
   if (std::find(where.begin(), where.end(), Where::Gone) == where.end()) {
     for (std::size_t i = 0; i < entries.size() && !refused; ++i) {
@@ -463,7 +467,8 @@ int WorkFolder::add(const std::string& target, const OldFileInfo* old) {
   if (old != nullptr) {
     // The old file's owner and group where this program may give them (as
     // root); else its group where that is allowed; else this program's own.
-    if (::fchown(fd, old->uid, old->gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old->gid) != 0) {
+    if (::fchown(fd, old->uid, old->gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old->gid) != 0) {
       // Made by another user, the new file is that user's.
     }
     // The old permissions, but that a group the file could not keep gets

@@ -31,12 +31,16 @@ using testing::read_file;
 using testing::write_file;
 
 const fs::path kWork = ".kestrel-work";
-const std::string kOldA = "old a\r\n", kOldB = "old b\r\n", kNewA = "new a\r\n", kNewB = "new b\r\n";
+const std::string kOldA = "old a\r\n", kOldB = "old b\r\n", kNewA = "new a\r\n",
+                  kNewB = "new b\r\n";
 // The player's, beside the pair: nothing of them may go.
 const std::map<std::string, std::string> kPlayers = {
-    {"c.dat", "another save"},       {"notes", "the player's notes"},
-    {".kestrel-backup.tmp", "the player's"}, {"new-AbC123", "the player's"},
-    {"list-AbC123", "the player's"}, {"commit", "the player's"},
+    {"c.dat", "another save"},
+    {"notes", "the player's notes"},
+    {".kestrel-backup.tmp", "the player's"},
+    {"new-AbC123", "the player's"},
+    {"list-AbC123", "the player's"},
+    {"commit", "the player's"},
     {"kestrel-work", "the player's"},
 };
 
@@ -57,6 +61,13 @@ std::map<std::string, std::string> contents_of(const fs::path& folder) {
   return found;
 }
 
+// The old pair, and the player's files beside it.
+void put_old_pair(const fs::path& folder) {
+  for (const auto& [name, bytes] : kPlayers) write_file(folder / name, bytes);
+  write_file(folder / "a.dat", kOldA);
+  write_file(folder / "b.dat", kOldB);
+}
+
 std::map<std::string, std::string> folder_with(const std::string& a, const std::string& b) {
   std::map<std::string, std::string> expected = kPlayers;
   expected["a.dat"] = a;
@@ -64,24 +75,19 @@ std::map<std::string, std::string> folder_with(const std::string& a, const std::
   return expected;
 }
 
-// Runs a piece that replaces a.dat and b.dat in another process, which ends
-// as if killed as it begins its `nth` rename (0: it runs to its end): rename
-// 1 commits its list, 2 and 3 put the new files in place. Gives the exit
-// status.
-int run_piece_killed_at_rename(const fs::path& folder, int nth) {
+// Runs `body` in another process, as the user `uid` (in the group `uid` and
+// the further groups `groups`) unless that is 0, and gives its exit status:
+// the code `body` gives, 1 when it throws, 137 when it is ended as if
+// killed.
+int in_child(const std::function<int()>& body, uid_t uid = 0, std::vector<gid_t> groups = {}) {
   const pid_t child = ::fork();
   if (child == 0) {
+    if (uid != 0 && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(uid) != 0 ||
+                     ::setuid(uid) != 0)) {
+      ::_exit(2);
+    }
     try {
-      FailingCalls calls;
-      if (nth > 0) calls.end_process(Call::Rename, "*", nth);
-      FileTable files(folder, {.stop_requested = {}, .sync = false});
-      files.try_begin_work();
-      files.open("a.dat", FileMode::Output, 1);
-      files.write_line(1, "new a");
-      files.open("b.dat", FileMode::Output, 2);
-      files.write_line(2, "new b");
-      files.end_work(true);
-      ::_exit(0);
+      ::_exit(body());
     } catch (...) {
       ::_exit(1);
     }
@@ -89,6 +95,30 @@ int run_piece_killed_at_rename(const fs::path& folder, int nth) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a piece that replaces a.dat and b.dat in another process, which ends
+// as if killed as it begins its `nth` rename (0: it runs to its end): rename
+// 1 commits its list, 2 and 3 put the new files in place. Gives the exit
+// status.
+int run_piece_killed_at_rename(const fs::path& folder, int nth) {
+  return in_child([&] {
+    FailingCalls calls;
+    if (nth > 0) calls.end_process(Call::Rename, "*", nth);
+    FileTable files(folder, {.stop_requested = {}, .sync = false});
+    files.try_begin_work();
+    files.open("a.dat", FileMode::Output, 1);
+    files.write_line(1, "new a");
+    files.open("b.dat", FileMode::Output, 2);
+    files.write_line(2, "new b");
+    files.end_work(true);
+    return 0;
+  });
+}
+
+// Every such call fails, from the first on.
+std::function<void(FailingCalls&)> failing(Call call, const char* name, int error) {
+  return [=](FailingCalls& f) { f.fail(call, name, error, 1, 0); };
 }
 
 fs::path the_one(const fs::path& folder, const std::string& prefix) {
@@ -114,6 +144,14 @@ std::vector<std::string> opens(FileTable& files) {
   }
   files.end_work(false);
   return got;
+}
+
+// Each error up to the random part of the name it gives.
+void without_random_parts(std::vector<std::string>& errors) {
+  for (std::string& error : errors) {
+    const auto random = error.rfind('-');
+    if (random != std::string::npos && error.size() == random + 7) error.resize(random + 1);
+  }
 }
 
 std::vector<std::string> all_open() {
@@ -146,57 +184,86 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
   };
   const auto none = [](const fs::path&, const fs::path&) {};
   const auto no_faults = [](FailingCalls&) {};
+  const auto every_file = [](const std::string& error) {
+    return std::vector<std::string>{error, error, error};
+  };
   const std::string cannot_finish = "70 cannot finish .kestrel-work/list-";
   const Case cases[] = {
       {"killed as its list is committed", 1, none, no_faults, Back, {}, Back},
-      {"killed after its commit, before the new files took their places", 2, none, no_faults,
-       Forward, {}, Forward},
+      {"killed after its commit, before the new files took their places",
+       2,
+       none,
+       no_faults,
+       Forward,
+       {},
+       Forward},
       {"killed between the two new files", 3, none, no_faults, Forward, {}, Forward},
-      {"killed between the two new files, another program busy", 3, none, no_faults, Forward, {},
-       Forward, true},
-      {"killed as its list is committed, another program busy", 1, none, no_faults, Back, {}, Back,
+      {"killed between the two new files, another program busy",
+       3,
+       none,
+       no_faults,
+       Forward,
+       {},
+       Forward,
        true},
-      {"killed between the two, the second place refused", 3, none,
-       [](FailingCalls& f) { f.fail(Call::Rename, "b.dat", EPERM, 1, 0); }, Back, {}, Back},
-      {"killed after its commit, the first place refused", 2, none,
-       [](FailingCalls& f) { f.fail(Call::Rename, "a.dat", EPERM, 1, 0); }, Back, {}, Back},
-      {"killed between the two, a folder now in the second one's place", 3,
+      {"killed as its list is committed, another program busy",
+       1,
+       none,
+       no_faults,
+       Back,
+       {},
+       Back,
+       true},
+      {"killed between the two, the second place refused",
+       3,
+       none,
+       failing(Call::Rename, "b.dat", EPERM),
+       Back,
+       {},
+       Back},
+      {"killed after its commit, the first place refused",
+       2,
+       none,
+       failing(Call::Rename, "a.dat", EPERM),
+       Back,
+       {},
+       Back},
+      {"killed between the two, a folder now in the second one's place",
+       3,
        [](const fs::path& folder, const fs::path&) {
          fs::remove(folder / "b.dat");
          fs::create_directory(folder / "b.dat");
        },
-       no_faults, Back, {}, Back},
-      {"killed between the two, the second place refused and the first's old file gone", 3,
+       no_faults,
+       Back,
+       {},
+       Back},
+      {"killed between the two, the second place refused and the first's old file gone",
+       3,
        [](const fs::path&, const fs::path& work) {
          for (const auto& entry : fs::directory_iterator(work)) {
            const std::string name = entry.path().filename();
-           if (name.starts_with("old-") && read_file(entry.path()) == kOldA) fs::remove(entry.path());
+           if (name.starts_with("old-") && read_file(entry.path()) == kOldA)
+             fs::remove(entry.path());
          }
        },
-       [](FailingCalls& f) { f.fail(Call::Rename, "b.dat", EPERM, 1, 0); }, Refused,
-       {cannot_finish, cannot_finish, ""}, Forward},
-      {"the list cannot be opened", 3, none,
-       [](FailingCalls& f) { f.fail(Call::Open, "list-*", EIO, 1, 0); }, Refused,
-       {"57 cannot read .kestrel-work/list-", "57 cannot read .kestrel-work/list-",
-        "57 cannot read .kestrel-work/list-"},
+       failing(Call::Rename, "b.dat", EPERM),
+       Refused,
+       {cannot_finish, cannot_finish, ""},
        Forward},
-      {"the list belongs to someone else", 2, none,
-       [](FailingCalls& f) { f.fail(Call::Open, "list-*", EACCES, 1, 0); }, Refused,
-       {"70 cannot read .kestrel-work/list-", "70 cannot read .kestrel-work/list-",
-        "70 cannot read .kestrel-work/list-"},
-       Forward},
-      {"a read of the list fails", 3, none,
-       [](FailingCalls& f) { f.fail(Call::Read, "list-*", EIO, 1, 0); }, Refused,
-       {"57 cannot read .kestrel-work/list-", "57 cannot read .kestrel-work/list-",
-        "57 cannot read .kestrel-work/list-"},
-       Forward},
-      {"the work folder cannot be opened", 3, none,
-       [](FailingCalls& f) { f.fail(Call::Open, ".kestrel-work", EACCES, 1, 0); }, Refused,
-       {"70 cannot open .kestrel-work", "70 cannot open .kestrel-work",
-        "70 cannot open .kestrel-work"},
-       Forward},
-      {"a waiting new file cannot be looked at", 3, none,
-       [](FailingCalls& f) { f.fail(Call::Look, "new-*", EIO, 1, 0); }, Refused,
+      {"the list cannot be opened", 3, none, failing(Call::Open, "list-*", EIO), Refused,
+       every_file("57 cannot read .kestrel-work/list-"), Forward},
+      {"the list belongs to someone else", 2, none, failing(Call::Open, "list-*", EACCES), Refused,
+       every_file("70 cannot read .kestrel-work/list-"), Forward},
+      {"a read of the list fails", 3, none, failing(Call::Read, "list-*", EIO), Refused,
+       every_file("57 cannot read .kestrel-work/list-"), Forward},
+      {"the work folder cannot be opened", 3, none, failing(Call::Open, ".kestrel-work", EACCES),
+       Refused, every_file("70 cannot open .kestrel-work"), Forward},
+      {"a waiting new file cannot be looked at",
+       3,
+       none,
+       failing(Call::Look, "new-*", EIO),
+       Refused,
        {"57 cannot look at .kestrel-work/new-", "57 cannot look at .kestrel-work/new-", ""},
        Forward},
       {"the list cut in the middle of its second entry", 3,
@@ -204,10 +271,7 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
          const fs::path list = the_one(work, "list-");
          fs::resize_file(list, read_file(list).find("b.dat") + 2);
        },
-       no_faults, Refused,
-       {"75 damaged list .kestrel-work/list-", "75 damaged list .kestrel-work/list-",
-        "75 damaged list .kestrel-work/list-"},
-       Refused},
+       no_faults, Refused, every_file("75 damaged list .kestrel-work/list-"), Refused},
       {"the list's targets changed by hand", 2,
        [](const fs::path&, const fs::path& work) {
          const fs::path list = the_one(work, "list-");
@@ -215,35 +279,24 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
          bytes.replace(bytes.find("a.dat"), 5, "notes");
          write_file(list, bytes);
        },
-       no_faults, Refused,
-       {"75 damaged list .kestrel-work/list-", "75 damaged list .kestrel-work/list-",
-        "75 damaged list .kestrel-work/list-"},
-       Refused},
+       no_faults, Refused, every_file("75 damaged list .kestrel-work/list-"), Refused},
       {"the list grown to 8 GiB", 3,
        [](const fs::path&, const fs::path& work) {
          fs::resize_file(the_one(work, "list-"), std::uintmax_t{8} << 30);
        },
-       no_faults, Refused,
-       {"75 damaged list .kestrel-work/list-", "75 damaged list .kestrel-work/list-",
-        "75 damaged list .kestrel-work/list-"},
-       Refused},
+       no_faults, Refused, every_file("75 damaged list .kestrel-work/list-"), Refused},
       {"a list of an earlier version, which carries no check", 0,
        [](const fs::path&, const fs::path& work) {
          fs::create_directory(work);
          write_file(work / "new-AAAAAA", kNewA);
          write_file(work / "commit", std::string("new-AAAAAA\0notes\0new-BBBBBB\0kest", 32));
        },
-       no_faults, Refused,
-       {"75 unchecked list .kestrel-work/commit", "75 unchecked list .kestrel-work/commit",
-        "75 unchecked list .kestrel-work/commit"},
-       Refused},
+       no_faults, Refused, every_file("75 unchecked list .kestrel-work/commit"), Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempFolder folder;
-    for (const auto& [name, bytes] : kPlayers) write_file(folder.path() / name, bytes);
-    write_file(folder.path() / "a.dat", kOldA);
-    write_file(folder.path() / "b.dat", kOldB);
+    put_old_pair(folder.path());
     if (c.killed_at_rename > 0) {
       ASSERT_EQ(run_piece_killed_at_rename(folder.path(), c.killed_at_rename), 137);
     }
@@ -265,11 +318,7 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
       }
       refusals = opens(next);
     }
-    // Each error up to the random part of the name it gives.
-    for (std::string& refusal : refusals) {
-      const auto random = refusal.rfind('-');
-      if (random != std::string::npos && refusal.size() == random + 7) refusal.resize(random + 1);
-    }
+    without_random_parts(refusals);
     const auto expect = [&](Outcome outcome, const std::vector<std::string>& errors) {
       if (outcome == Refused) {
         EXPECT_EQ(refusals, errors);
@@ -290,10 +339,7 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
     SCOPED_TRACE("once the fault is gone");
     FileTable later(folder.path(), {.stop_requested = {}, .sync = false});
     refusals = opens(later);
-    for (std::string& refusal : refusals) {
-      const auto random = refusal.rfind('-');
-      if (random != std::string::npos && refusal.size() == random + 7) refusal.resize(random + 1);
-    }
+    without_random_parts(refusals);
     expect(c.later, c.refusals);
   }
 }
@@ -317,16 +363,14 @@ TEST(Recovery, WhatRootLeftInAPlayersFolderIsFinishedByThePlayer) {
   ASSERT_EQ(::stat(the_one(folder.path() / kWork, "list-").c_str(), &list), 0);
   EXPECT_EQ(list.st_uid, kPlayer);
 
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kPlayer) != 0 || ::setuid(kPlayer) != 0) ::_exit(2);
-    FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
-    // a.dat and b.dat open (c.dat is not there).
-    const auto got = opens(files);
-    ::_exit(got[0].empty() && got[1].empty() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = in_child(
+      [&] {
+        FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+        // a.dat and b.dat open (c.dat is not there).
+        const auto got = opens(files);
+        return got[0].empty() && got[1].empty() ? 0 : 1;
+      },
+      kPlayer);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(folder.path() / "a.dat"), kNewA);
   EXPECT_EQ(read_file(folder.path() / "b.dat"), kNewB);
@@ -346,12 +390,10 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
     bool stuck;
   };
   const Case cases[] = {
-      {"the first place refused", [](FailingCalls& f) { f.fail(Call::Rename, "a.dat", EPERM, 1, 0); },
-       70, false},
-      {"the second place refused", [](FailingCalls& f) { f.fail(Call::Rename, "b.dat", EBUSY, 1, 0); },
-       75, false},
-      {"an old file that cannot be given a second name",
-       [](FailingCalls& f) { f.fail(Call::Link, "b.dat", EXDEV, 1, 0); }, 75, false},
+      {"the first place refused", failing(Call::Rename, "a.dat", EPERM), 70, false},
+      {"the second place refused", failing(Call::Rename, "b.dat", EBUSY), 75, false},
+      {"an old file that cannot be given a second name", failing(Call::Link, "b.dat", EXDEV), 75,
+       false},
       {"the second place refused, and the first old file refused its place back",
        [](FailingCalls& f) {
          f.fail(Call::Rename, "b.dat", EPERM, 1, 0);
@@ -362,9 +404,7 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempFolder folder;
-    for (const auto& [name, bytes] : kPlayers) write_file(folder.path() / name, bytes);
-    write_file(folder.path() / "a.dat", kOldA);
-    write_file(folder.path() / "b.dat", kOldB);
+    put_old_pair(folder.path());
     FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
     std::optional<RuntimeError> failure;
     {
@@ -389,7 +429,8 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
       EXPECT_EQ(opens(files), all_open());
       continue;
     }
-    EXPECT_TRUE(failure->detail.starts_with("cannot finish .kestrel-work/list-")) << failure->detail;
+    EXPECT_TRUE(failure->detail.starts_with("cannot finish .kestrel-work/list-"))
+        << failure->detail;
     // The first new file stays in place until the piece is settled, and the
     // pair is refused meanwhile, in this program as in the next.
     EXPECT_EQ(read_file(folder.path() / "a.dat"), kNewA);
@@ -435,7 +476,8 @@ TEST(NewFiles, NeverWidenTheGroupAndKeepTheSpecialBits) {
   };
   for (const FileMode mode : {FileMode::Output, FileMode::Binary}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (mode == FileMode::Output ? ", a text file" : ", a binary file"));
+      SCOPED_TRACE(std::string(c.what) +
+                   (mode == FileMode::Output ? ", a text file" : ", a binary file"));
       testing::TempFolder folder;
       // A folder shared with staff, whose new files are staff's.
       ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kStaff), 0);
@@ -445,35 +487,26 @@ TEST(NewFiles, NeverWidenTheGroupAndKeepTheSpecialBits) {
       ASSERT_EQ(::chown(file.c_str(), kNobody, kGames), 0);
       ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
 
-      const pid_t child = ::fork();
-      if (child == 0) {
-        const gid_t groups[] = {kStaff};
-        if (c.as_nobody && (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 ||
-                            ::setuid(kNobody) != 0)) {
-          ::_exit(2);
-        }
-        try {
-          FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
-          files.try_begin_work();
-          files.open("f.dat", mode, 1);
-          if (mode == FileMode::Output) {
-            files.write_line(1, "new");
-          } else {
-            files.write_float_at(1, 1, 1.0f);
-          }
-          files.end_work(true);
-          ::_exit(0);
-        } catch (...) {
-          ::_exit(1);
-        }
-      }
-      int status = 0;
-      ::waitpid(child, &status, 0);
+      const int status = in_child(
+          [&] {
+            FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+            files.try_begin_work();
+            files.open("f.dat", mode, 1);
+            if (mode == FileMode::Output) {
+              files.write_line(1, "new");
+            } else {
+              files.write_float_at(1, 1, 1.0f);
+            }
+            files.end_work(true);
+            return 0;
+          },
+          c.as_nobody ? kNobody : 0, {kStaff});
       ASSERT_EQ(status, 0);
       struct stat after {};
       ASSERT_EQ(::stat(file.c_str(), &after), 0);
-      EXPECT_EQ(read_file(file), mode == FileMode::Output ? std::string("new\r\n")
-                                                           : std::string("\0\0\x80\x3f", 4) + "contents");
+      EXPECT_EQ(read_file(file), mode == FileMode::Output
+                                     ? std::string("new\r\n")
+                                     : std::string("\0\0\x80\x3f", 4) + "contents");
       EXPECT_EQ(after.st_mode & 07777, c.expected);
       EXPECT_EQ(after.st_gid, c.expected_group);
     }

@@ -69,7 +69,8 @@ int verdict(Call call, std::string_view first, std::string_view second = {}) {
     if (rule.call != call) continue;
     if (!matches(rule.name, first) && (second.empty() || !matches(rule.name, second))) continue;
     ++rule.seen;
-    const bool hit = rule.seen >= rule.nth && (rule.count == 0 || rule.seen < rule.nth + rule.count);
+    const bool hit =
+        rule.seen >= rule.nth && (rule.count == 0 || rule.seen < rule.nth + rule.count);
     if (!hit || error != 0) continue;
     if (rule.error == 0) ::_exit(137);
     error = rule.error;
@@ -161,7 +162,8 @@ int fstatat(int folder, const char* path, struct stat* info, int flags) {
     errno = error;
     return -1;
   }
-  static const auto real = kestrel::testing::next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+  static const auto real =
+      kestrel::testing::next<int (*)(int, const char*, struct stat*, int)>("fstatat");
   return real(folder, path, info, flags);
 }
 
