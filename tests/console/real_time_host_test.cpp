@@ -62,10 +62,10 @@ TEST(RealTimeHost, AStopEndsAWaitForAKey) {
 
 // Opens the error box on its own thread and returns once it shows (or has
 // already been answered).
-std::future<bool> show_error_box(RealConsole& c, int number) {
+std::future<bool> show_error_box(RealConsole& c, const RuntimeError& error) {
   const TextScreen before = c.io.screen.snapshot();
-  auto answered = std::async(std::launch::async,
-                             [&c, number] { return c.host.error_box(c.io, make_error(number)); });
+  auto answered =
+      std::async(std::launch::async, [&c, error] { return c.host.error_box(c.io, error); });
   for (int i = 0; i < 10000 && c.io.screen.snapshot() == before &&
                   answered.wait_for(1ms) == std::future_status::timeout;
        ++i) {
@@ -77,10 +77,14 @@ TEST(RealTimeHost, TheErrorBoxIsDrawnOverTheScreenAndTakenAwayAfterYes) {
   RealConsole c;
   c.con.print_text("the game's own screen", true);
   const TextScreen before = c.io.screen.snapshot();
-  auto answered = show_error_box(c, 62);
+  RuntimeError error = make_error(57);
+  error.detail = "cannot read .kestrel-work/list-AbC123";
+  auto answered = show_error_box(c, error);
   const TextScreen shown = c.io.screen.snapshot();
-  EXPECT_NE(shown.row_text(10).find("Unhandled Error #62"), std::string::npos);
-  EXPECT_NE(shown.row_text(11).find("Input past end of file"), std::string::npos);
+  EXPECT_EQ(shown.row_text(10).substr(16, 46), "| Unhandled Error #57                        |");
+  EXPECT_EQ(shown.row_text(11).substr(16, 46), "| Device I/O error                           |");
+  EXPECT_EQ(shown.row_text(12).substr(16, 46), "| cannot read .kestrel-work/list-AbC123      |");
+  EXPECT_EQ(shown.row_text(13).substr(16, 46), "| Continue?                                  |");
   c.io.keys.press("q");  // not an answer
   c.io.keys.press("\r");
   ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
@@ -98,7 +102,7 @@ TEST(RealTimeHost, TheErrorBoxTakesOnlyKeysPressedWhileItShows) {
     RealConsole c;
     // Typed ahead for the game, an answer among them.
     for (const char* key : {"x", "n", "5"}) c.io.keys.press(key);
-    auto answered = show_error_box(c, 53);
+    auto answered = show_error_box(c, make_error(53));
     EXPECT_EQ(answered.wait_for(50ms), std::future_status::timeout);
     EXPECT_NE(c.io.screen.snapshot().row_text(10).find("Unhandled Error #53"), std::string::npos);
     // Keys pressed at the box are the box's, answers or not.
@@ -113,7 +117,7 @@ TEST(RealTimeHost, TheErrorBoxTakesOnlyKeysPressedWhileItShows) {
 
 TEST(RealTimeHost, AStopEndsTheErrorBoxAtOnce) {
   RealConsole c;
-  auto answered = show_error_box(c, 62);
+  auto answered = show_error_box(c, make_error(62));
   c.io.keys.request_stop();
   ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
 }

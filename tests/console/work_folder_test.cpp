@@ -453,6 +453,27 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
   }
 }
 
+// The work folder is private, but shared with the program folder's group
+// where that folder is shared with it: group-writable, or setgid.
+TEST(NewFiles, TheWorkFolderIsPrivateUnlessTheFolderIsSharedWithAGroup) {
+  struct Case {
+    mode_t folder, work;
+  };
+  for (const Case c : {Case{0755, 0700}, Case{0700, 0700}, Case{0775, 0770}, Case{02755, 02750},
+                       Case{02770, 02770}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.folder);
+    testing::TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), c.folder), 0);
+    FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+    ASSERT_TRUE(files.try_begin_work());
+    files.open("f.dat", FileMode::Output, 1);
+    struct stat work {};
+    ASSERT_EQ(::stat((folder.path() / kWork).c_str(), &work), 0);
+    EXPECT_EQ(work.st_mode & 07777, c.work);
+    files.end_work(false);
+  }
+}
+
 // New contents keep the old file's permission bits, setgid and sticky too,
 // but never setuid; and a file whose group the new one cannot keep loses its
 // group's permissions rather than give them to another group.
