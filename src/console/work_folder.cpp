@@ -291,13 +291,16 @@ Settling settle(int folder, int work, const std::vector<Entry>& entries,
   return {Settled::Back, refused};
 }
 
-// What a settled piece leaves in the work folder goes, its list last, once
-// the program's folder is on the disk as it now stands.
+// What a settled piece leaves in the work folder goes. New files that did
+// not take their places go first, so that from then on the list can only be
+// carried back; the list goes last, and only once the program's folder is on
+// the disk as it now stands: when that sync fails, the list stays for the
+// next program to settle again.
 void tidy(int folder, int work, const std::vector<Entry>& entries, const std::string& list,
           bool sync) {
-  if (sync) ::fsync(folder);
+  for (const Entry& e : entries) ::unlinkat(work, e.fresh.c_str(), 0);
+  if (sync && ::fsync(folder) != 0) return;
   for (const Entry& e : entries) {
-    ::unlinkat(work, e.fresh.c_str(), 0);
     if (!e.old.empty()) ::unlinkat(work, e.old.c_str(), 0);
   }
   ::unlinkat(work, list.c_str(), 0);

@@ -309,7 +309,9 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
       c.faults(faults);
       // The other program's lock on the folder.
       const int other = c.busy ? ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
-      if (c.busy) ASSERT_EQ(::flock(other, LOCK_EX), 0);
+      if (c.busy) {
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+      }
       FileTable next(folder.path(), {.stop_requested = {}, .sync = false});
       if (c.busy) {
         EXPECT_EQ(contents_of(folder.path()), left);
@@ -342,6 +344,30 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
     without_random_parts(refusals);
     expect(c.later, c.refusals);
   }
+}
+
+// A piece whose new files are in place but whose folder cannot be synced
+// keeps its list, so that the next program settles it again rather than
+// trust names that may not be on the disk.
+TEST(Recovery, AListStaysUntilTheProgramsFolderIsSynced) {
+  testing::TempFolder folder;
+  put_old_pair(folder.path());
+  {
+    FailingCalls faults;
+    faults.fail(Call::Sync, folder.path().filename(), EIO, 1, 0);
+    FileTable files(folder.path(), {.stop_requested = {}, .sync = true});
+    ASSERT_TRUE(files.try_begin_work());
+    files.open("a.dat", FileMode::Output, 1);
+    files.write_line(1, "new a");
+    files.open("b.dat", FileMode::Output, 2);
+    files.write_line(2, "new b");
+    files.end_work(true);
+  }
+  EXPECT_EQ(read_file(folder.path() / "a.dat"), kNewA);
+  EXPECT_EQ(read_file(folder.path() / "b.dat"), kNewB);
+  EXPECT_NO_THROW(the_one(folder.path() / kWork, "list-"));
+  FileTable next(folder.path(), {.stop_requested = {}, .sync = true});
+  EXPECT_EQ(contents_of(folder.path()), folder_with(kNewA, kNewB));
 }
 
 // Root, playing in a player's folder, is killed after its commit: the list,
