@@ -205,15 +205,6 @@ TEST(Files, NoInTheErrorBoxEndsTheProgram) {
 
 namespace fs = std::filesystem;
 
-// Every name in a folder, with its contents ("/" for a folder).
-std::map<std::string, std::string> contents_of(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    found[entry.path().filename()] = entry.is_directory() ? "/" : read_file(entry.path());
-  }
-  return found;
-}
-
 const fs::path kWork = ".kestrel-work";
 
 // A piece replaces a file with a new one of the old file's permissions,

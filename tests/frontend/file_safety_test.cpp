@@ -523,23 +523,20 @@ TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) 
     if (::chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
     fs::permissions(file, perms);
   };
+  // A shared sticky folder, the binary half another user's and the text half
+  // `text_owner`'s, both writable by all; the program runs as nobody.
+  const auto sticky = [&](uid_t text_owner) {
+    return [&, text_owner](const fs::path& folder) {
+      fs::permissions(folder, fs::perms(01777));
+      owned(folder / kSaveA, text_owner, fs::perms(0666));
+      owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
+      return as_nobody + " ./kestrel";
+    };
+  };
   const Case cases[] = {
-      {"a sticky folder, both halves another user's",
-       [&](const fs::path& folder) {
-         fs::permissions(folder, fs::perms(01777));
-         owned(folder / kSaveA, kSomeoneElse, fs::perms(0666));
-         owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
-         return as_nobody + " ./kestrel";
-       },
-       70, {kSaveA, kSaveB}},
-      {"a sticky folder, the binary half alone another user's",
-       [&](const fs::path& folder) {
-         fs::permissions(folder, fs::perms(01777));
-         owned(folder / kSaveA, kNobody, fs::perms(0666));
-         owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
-         return as_nobody + " ./kestrel";
-       },
-       70, {kSaveA, kSaveB}},
+      {"a sticky folder, both halves another user's", sticky(kSomeoneElse), 70, {kSaveA, kSaveB}},
+      {"a sticky folder, the binary half alone another user's", sticky(kNobody), 70,
+       {kSaveA, kSaveB}},
       {"the binary half a mount point",
        [&](const fs::path& folder) {
          const fs::path mounted = folder.parent_path() / (folder.filename().string() + "-mounted");
@@ -565,7 +562,7 @@ TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) 
     Programs programs;
     put_pair(programs.folder(), old_pair);
     const std::string command = c.set_up(programs.folder());
-    // The copy of the program beside the files must be the folder's own.
+    // Started from its folder, by the command the case gives.
     const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
     ASSERT_TRUE(load_p(programs, game));
     programs.type(game, "8");

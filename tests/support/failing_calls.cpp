@@ -125,14 +125,6 @@ FailingCalls& FailingCalls::end_process(Call call, std::string name, int nth) {
   return *this;
 }
 
-int FailingCalls::seen(Call call, const std::string& name) const {
-  std::lock_guard lock(rules().mutex);
-  for (const Rule& rule : rules().rules) {
-    if (rule.call == call && rule.name == name) return rule.seen;
-  }
-  return 0;
-}
-
 }  // namespace kestrel::testing
 
 // The calls themselves, in front of the C library's.
@@ -176,16 +168,6 @@ ssize_t pread(int fd, void* data, size_t size, off_t at) {
   return real(fd, data, size, at);
 }
 
-ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
-  if (const int error = kestrel::testing::verdict_on_fd(Call::Write, fd)) {
-    errno = error;
-    return -1;
-  }
-  static const auto real =
-      kestrel::testing::next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  return real(fd, data, size, at);
-}
-
 int fsync(int fd) {
   if (const int error = kestrel::testing::verdict_on_fd(Call::Sync, fd)) {
     errno = error;
@@ -213,15 +195,6 @@ int linkat(int from_folder, const char* from, int to_folder, const char* to, int
   static const auto real =
       kestrel::testing::next<int (*)(int, const char*, int, const char*, int)>("linkat");
   return real(from_folder, from, to_folder, to, flags);
-}
-
-int unlinkat(int folder, const char* path, int flags) {
-  if (const int error = kestrel::testing::verdict_on_path(Call::Unlink, path)) {
-    errno = error;
-    return -1;
-  }
-  static const auto real = kestrel::testing::next<int (*)(int, const char*, int)>("unlinkat");
-  return real(folder, path, flags);
 }
 
 }  // extern "C"

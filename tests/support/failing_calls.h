@@ -9,11 +9,9 @@ enum class Call {
   Open,    // openat
   Look,    // fstatat: a look at a name
   Read,    // pread
-  Write,   // pwrite
   Sync,    // fsync
   Rename,  // renameat, on either name
   Link,    // linkat, on either name
-  Unlink,  // unlinkat
 };
 
 // Makes this process's system calls on chosen files fail, as a failing disk
@@ -37,9 +35,6 @@ class FailingCalls {
   // The `nth` call of `call` on `name` ends the process at once, before it is
   // made, as a kill would.
   FailingCalls& end_process(Call call, std::string name, int nth = 1);
-  // How many calls of `call` on `name` were made since the rule was set (a
-  // rule's own calls, failed or not, count).
-  int seen(Call call, const std::string& name) const;
 };
 
 }  // namespace kestrel::testing
