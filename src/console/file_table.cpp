@@ -1,7 +1,6 @@
 #include "console/file_table.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,18 +183,26 @@ FileTable::FileTable(std::filesystem::path folder, Settings settings)
     return;
   }
   work_ = std::make_unique<WorkFolder>(folder_fd_, settings_.sync);
+  lock_ = std::make_unique<FolderLock>(folder_fd_, settings_.foreign_lock_wait);
   // What a killed program left is settled now, unless another program is
   // busy with its files; then the next piece of work does it.
-  if (try_lock()) {
+  bool locked = false;
+  try {
+    locked = lock_->try_lock();
+  } catch (const RuntimeError&) {
+    // The first piece of work shows why.
+  }
+  if (locked) {
     work_->recover();
     work_->close();
-    unlock();
+    lock_->unlock();
   }
 }
 
 FileTable::~FileTable() {
   close_all();
   work_.reset();
+  lock_.reset();
   if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
@@ -205,31 +212,19 @@ void FileTable::check_stop() const {
 
 // Pieces of work.
 
-bool FileTable::try_lock() {
-  if (folder_fd_ < 0 || locked_) return true;
-  for (;;) {
-    if (::flock(folder_fd_, LOCK_EX | LOCK_NB) == 0) {
-      locked_ = true;
-      return true;
-    }
-    if (errno == EINTR) continue;
-    // A folder that cannot be locked at all (some network file systems) is
-    // used without the lock.
-    return errno != EWOULDBLOCK;
-  }
-}
-
-void FileTable::unlock() {
-  if (!locked_) return;
-  ::flock(folder_fd_, LOCK_UN);
-  locked_ = false;
-}
-
 bool FileTable::try_begin_work() {
   if (in_work_) return true;
-  if (!try_lock()) return false;
+  refused_.reset();
+  if (lock_) {
+    try {
+      if (!lock_->try_lock()) return false;
+    } catch (const RuntimeError& error) {
+      // The piece goes on, but every file of it is refused with the reason.
+      refused_ = error;
+    }
+  }
   in_work_ = true;
-  if (work_) work_->recover();
+  if (work_ && !refused_) work_->recover();
   return true;
 }
 
@@ -253,7 +248,8 @@ void FileTable::end_work(bool keep) {
     work_->discard();
     work_->close();
   }
-  unlock();
+  if (lock_) lock_->unlock();
+  refused_.reset();
   if (failure) throw *failure;
 }
 
@@ -262,6 +258,7 @@ void FileTable::end_work(bool keep) {
 void FileTable::check_usable(std::string_view name, FileMode mode) const {
   if (!is_usable_name(name)) throw make_error(error::kBadFileName);
   if (folder_fd_ < 0) throw file_calls::error_from(folder_errno_, mode);
+  if (refused_) throw *refused_;
   if (auto refusal = work_->refusal(name)) throw *std::move(refusal);
 }
 

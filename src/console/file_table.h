@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,13 +11,15 @@
 #include <string_view>
 
 #include "console/file_calls.h"
+#include "console/folder_lock.h"
 #include "console/runtime_error.h"
 #include "console/work_folder.h"
 
 namespace kestrel {
 
 // Numbered files in one folder, the program's folder. Every failure throws
-// RuntimeError.
+// RuntimeError, but for the looks of `exists`, which says when a name holds
+// nothing the game can open.
 //
 // Only regular files of the folder itself are used. A name that holds a path
 // separator is refused; no link is followed; a link, a folder, a pipe, a
@@ -26,13 +29,15 @@ namespace kestrel {
 // in place: what a piece writes goes to new files in the game's own work
 // folder inside the program's folder (WorkFolder), which replace the old
 // files, all together, only when the piece is kept. A piece that is not kept,
-// or that cannot put all of its files in place, leaves every file as it was;
-// one that a kill cuts short after it is committed is settled by the next
-// program to start or the next piece to begin. Pieces of work on one folder
-// are serialised between programs by a lock on the folder.
+// or that cannot put all of its files in place, leaves every file as it was,
+// unless an old file cannot be put back either: then the piece stays as it
+// stands, its files refused, until a later piece settles it. One that a kill
+// cuts short after it is committed is settled by the next program to start
+// or the next piece to begin. Pieces of work on one folder are serialised
+// between programs by the folder's lock (FolderLock).
 //
 // A failed look or read is never taken for a missing file or for zero bytes:
-// it is the failure it is. Only "no such file" means that nothing is there.
+// it is the failure it is.
 class FileTable {
  public:
   static constexpr int kMaxFiles = 255;
@@ -43,6 +48,9 @@ class FileTable {
     std::function<bool()> stop_requested;
     // Whether new files are synced to the disk before they are committed.
     bool sync = true;
+    // How long a piece waits for a lock held from another machine (where
+    // the folder's file system has no flock) before it is refused.
+    std::chrono::milliseconds foreign_lock_wait{5000};
   };
 
   // Finishes or removes what a killed program left behind, unless another
@@ -60,7 +68,8 @@ class FileTable {
   bool try_begin_work();
   bool in_work() const { return in_work_; }
   // Ends the piece: closes every file and, when `keep`, puts what it wrote in
-  // place. When that fails, nothing of it is kept and the failure is thrown.
+  // place. When that fails the failure is thrown, and nothing of the piece is
+  // kept, unless it had to be left as it stands (see above).
   void end_work(bool keep);
 
   // A name must stay inside the folder: a path separator, a NUL byte, an
@@ -85,8 +94,10 @@ class FileTable {
   void write_float_at(int number, std::int64_t position, float value);
 
   // True when the name is usable and names something that is not a folder;
-  // false for nothing there, and for a name the file system refuses. A look
-  // that fails for any other reason is thrown.
+  // false for nothing there ("no such file", and a program folder that is
+  // missing), for a folder, for a name that is not usable and for one the
+  // file system refuses (ENAMETOOLONG, EILSEQ, EINVAL). A look that fails
+  // for any other reason is thrown, and so is a refusal of the name.
   bool exists(std::string_view name) const;
 
  private:
@@ -102,17 +113,15 @@ class FileTable {
   void copy_contents(int from, int to, std::int64_t start, std::int64_t size);
   void check_stop() const;
 
-  // False when another program holds the lock.
-  bool try_lock();
-  void unlock();
-
   std::filesystem::path folder_;
   Settings settings_;
   int folder_fd_ = -1;
   // Why the folder did not open, when it did not.
   int folder_errno_ = 0;
-  bool locked_ = false;
+  std::unique_ptr<FolderLock> lock_;
   bool in_work_ = false;
+  // Why the piece under way may use no file: its lock could not be had.
+  std::optional<RuntimeError> refused_;
   std::unique_ptr<WorkFolder> work_;
   std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
 };

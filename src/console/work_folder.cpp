@@ -231,17 +231,33 @@ std::optional<struct stat> look(int folder, const std::string& name, const std::
   throw last_error("cannot look at " + shown);
 }
 
+RuntimeError in_the_way(std::string_view target) {
+  RuntimeError error = make_error(error::kPathFileAccessError);
+  error.detail = "in the way: " + std::string(target);
+  return error;
+}
+
 // Where an entry's new contents are: waiting in the work folder, in place,
-// or gone (put back, or never to be placed).
+// or gone (put back, or never to be placed). Only the new file, the old one
+// (both by inode, on the program folder's device) or nothing may stand in the
+// target's place: anything else was put there since, and is never replaced
+// or removed.
 enum class Where { Waiting, Placed, Gone };
 
-Where locate(int folder, int work, const Entry& e, std::string_view list) {
+Where locate(int folder, int work, std::uint64_t device, const Entry& e, std::string_view list) {
   const auto target = look(folder, e.target, e.target);
-  if (target && S_ISREG(target->st_mode) && target->st_ino == e.fresh_inode) return Where::Placed;
+  const auto is = [&](std::uint64_t inode) {
+    return inode != 0 && S_ISREG(target->st_mode) && target->st_dev == device &&
+           target->st_ino == inode;
+  };
+  if (target && is(e.fresh_inode)) return Where::Placed;
+  if (target && !is(e.old_inode)) throw in_the_way(e.target);
   const auto fresh = look(work, e.fresh, in_work(e.fresh));
   if (!fresh) return Where::Gone;
   // Not the file that the list was made for.
-  if (!S_ISREG(fresh->st_mode) || fresh->st_ino != e.fresh_inode) throw damaged_list(list);
+  if (!S_ISREG(fresh->st_mode) || fresh->st_dev != device || fresh->st_ino != e.fresh_inode) {
+    throw damaged_list(list);
+  }
   return Where::Waiting;
 }
 
@@ -293,18 +309,23 @@ Settling settle(int folder, int work, const std::vector<Entry>& entries,
 
 // What a settled piece leaves in the work folder goes. New files that did
 // not take their places go first, so that from then on the list can only be
-// carried back; the list goes last, and only once the program's folder is on
-// the disk as it now stands: when that sync fails, the list stays for the
-// next program to settle again.
-void tidy(int folder, int work, const std::vector<Entry>& entries, const std::string& list,
-          bool sync) {
+// carried back; then, once the program's folder is on the disk as it now
+// stands, the list; and last the old files' second names, which only the list
+// needed. When that sync fails or the list cannot be removed, the list and
+// the second names stay for the next program to settle again, and the
+// failure is given.
+std::optional<RuntimeError> tidy(int folder, int work, const std::vector<Entry>& entries,
+                                 const std::string& list, bool sync) {
   for (const Entry& e : entries) ::unlinkat(work, e.fresh.c_str(), 0);
-  if (sync && ::fsync(folder) != 0) return;
+  if ((sync && ::fsync(folder) != 0) ||
+      (::unlinkat(work, list.c_str(), 0) != 0 && errno != ENOENT)) {
+    return last_error("cannot finish " + in_work(list));
+  }
   for (const Entry& e : entries) {
     if (!e.old.empty()) ::unlinkat(work, e.old.c_str(), 0);
   }
-  ::unlinkat(work, list.c_str(), 0);
   if (sync) ::fsync(work);
+  return std::nullopt;
 }
 
 // Every name in the work folder; false, with errno, when it cannot be read.
@@ -358,8 +379,13 @@ int WorkFolder::open_or_make() {
     }
     fd_ = open_at(folder_, kWorkFolder, O_RDONLY | O_DIRECTORY);
     if (fd_ >= 0) {
-      if (::fchown(fd_, folder.st_uid, folder.st_gid) != 0) {
-        // Only root may give it away; anyone else keeps it.
+      // Only root may give it away; anyone else keeps it. Root that cannot
+      // give it to the folder's owner makes nothing there that the owner
+      // could not finish.
+      if (::fchown(fd_, folder.st_uid, folder.st_gid) != 0 && ::geteuid() == 0) {
+        const RuntimeError failure = last_error(FileMode::Output);
+        close();
+        throw failure;
       }
       ::fchmod(fd_, mode);
     }
@@ -412,7 +438,14 @@ void WorkFolder::recover() {
     return;
   }
 
-  // The files of the lists that stay.
+  // The files of the program's folder are on its device.
+  struct stat folder {};
+  if (::fstat(folder_, &folder) != 0) {
+    refuse_all_ = last_error("cannot look at the game's folder");
+    return;
+  }
+
+  // Each list that stays, and its files, which stay with it.
   std::set<std::string, std::less<>> kept;
   for (const std::string& name : names) {
     if (!is_work_file_name(name, kListPrefix)) continue;
@@ -427,31 +460,33 @@ void WorkFolder::recover() {
       refuse_all_ = damaged_list(name);
       return;
     }
-    std::optional<RuntimeError> stuck;
+    std::optional<RuntimeError> stays;
     try {
       std::vector<Where> where;
-      for (const Entry& e : *entries) where.push_back(locate(folder_, work, e, name));
+      for (const Entry& e : *entries) {
+        where.push_back(locate(folder_, work, folder.st_dev, e, name));
+      }
       const Settling settling = settle(folder_, work, *entries, where);
       if (settling.how == Settled::Stuck) {
-        stuck = settling.why;
-        stuck->detail = "cannot finish " + in_work(name);
+        stays = settling.why;
+        stays->detail = "cannot finish " + in_work(name);
       }
     } catch (const RuntimeError& failure) {
-      stuck = failure;
+      stays = failure;
     }
-    if (!stuck) {
-      tidy(folder_, work, *entries, name, sync_);
-      continue;
-    }
+    if (!stays) stays = tidy(folder_, work, *entries, name, sync_);
+    if (!stays) continue;
+    // Its files are refused for as long as it stays, so that no piece
+    // writes over what it may yet have to carry forward or back.
     kept.insert(name);
     for (const Entry& e : *entries) {
-      refused_.emplace(e.target, *stuck);
+      refused_.emplace(e.target, *stays);
       kept.insert(e.fresh);
       kept.insert(e.old);
     }
   }
 
-  // What pieces that were never committed left.
+  // What no list names: the files of pieces that were never committed.
   for (const std::string& name : names) {
     const bool ours = is_work_file_name(name, kNewPrefix) || is_work_file_name(name, kOldPrefix) ||
                       is_work_file_name(name, kDraftPrefix) ||
@@ -470,9 +505,17 @@ int WorkFolder::add(const std::string& target, const OldFileInfo* old) {
   if (old != nullptr) {
     // The old file's owner and group where this program may give them (as
     // root); else its group where that is allowed; else this program's own.
-    if (::fchown(fd, old->uid, old->gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), old->gid) != 0) {
-      // Made by another user, the new file is that user's.
+    if (::fchown(fd, old->uid, old->gid) != 0) {
+      // Root that cannot give the file back to its owner does not replace
+      // it: the owner could not open the new one.
+      if (::geteuid() == 0) {
+        const RuntimeError failure = last_error(FileMode::Output);
+        remove_work_file(work, name, fd);
+        throw failure;
+      }
+      if (::fchown(fd, static_cast<uid_t>(-1), old->gid) != 0) {
+        // Made by another user, the new file is that user's.
+      }
     }
     // The old permissions, but that a group the file could not keep gets
     // none, and setuid is never given; the system may drop setgid too.
@@ -574,9 +617,12 @@ void WorkFolder::commit_several(int work) {
     const mode_t mode = S_IRUSR | S_IWUSR | ((folder.st_mode & S_IRGRP) != 0 ? S_IRGRP : 0);
     auto [draft, fd] = create_work_file(work, kDraftPrefix, mode);
     try {
-      if (::fchown(fd, folder.st_uid, folder.st_gid) != 0 &&
-          ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
-        // Not root and not of the folder's group: the list stays this user's.
+      if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+        // Root commits only what the work folder's owner can finish.
+        if (::geteuid() == 0) throw last_error(FileMode::Output);
+        if (::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+          // Not of the folder's group: the list stays this user's.
+        }
       }
       if (::fchmod(fd, mode) != 0) throw last_error(FileMode::Output);
       file_calls::write_all_at(fd, list.data(), list.size(), 0);

@@ -35,10 +35,12 @@ struct OldFileInfo {
 // A list holds, for each new file, its name, the name it takes, the name of
 // the old file's second name, and both files' inode numbers, so that after a
 // kill the game can tell, file by file, whether the new contents are waiting,
-// in place, or gone; it carries its own length and a checksum, and is never
-// longer than a few KiB.
+// in place, or gone, and whether what stands in the target's place is the
+// new file, the old one, or something put there since, which it never
+// replaces or removes. It carries the length of its entries and a checksum,
+// and is never longer than a few KiB.
 //
-// Everything here runs under the program folder's lock.
+// Everything here runs under the program folder's lock (FolderLock).
 class WorkFolder {
  public:
   // `folder` is the program's folder, open for as long as this lives.
@@ -52,16 +54,19 @@ class WorkFolder {
   // were never committed are removed. What cannot be settled is left as it
   // is, and the files it concerns are refused (see `refusal`): every file of
   // the folder when a list or the work folder cannot be read, or a list is
-  // not whole and valid; the files a list names when it can be carried
-  // neither forward nor back.
+  // not whole and valid; the files a list names when one of them cannot be
+  // looked at, when something else stands in a target's place, when the list
+  // can be carried neither forward nor back (what was done stays done), and
+  // when it was settled but cannot be removed yet, because the program's
+  // folder cannot be synced. A list that stays keeps its files with it.
   void recover();
   // Why `name` may not be used now, if it may not.
   std::optional<RuntimeError> refusal(std::string_view name) const;
 
   // New, empty contents for `target`, with the old file's permissions, and
   // its owner and group where this program may give them; `old` is null for a
-  // file that does not exist yet. Gives the new file's descriptor, which
-  // stays the work folder's.
+  // file that does not exist yet. Root that cannot give them fails instead.
+  // Gives the new file's descriptor, which stays the work folder's.
   int add(const std::string& target, const OldFileInfo* old);
   // The descriptor of the new contents for `target`, or -1.
   int find(std::string_view target) const;
@@ -72,7 +77,9 @@ class WorkFolder {
   // what the piece no longer needs. When that cannot be done, every old file
   // is where it was, nothing of the piece is left, and the failure is thrown;
   // only when the old files cannot be put back either is the piece left as
-  // it is, its files refused until a later piece settles it.
+  // it is, its files refused until a later piece settles it. Where the
+  // program's folder cannot be synced once the files are settled, the list
+  // stays for the next piece to settle again.
   void commit();
   // Throws away the new files of a piece that is not kept.
   void discard();
@@ -89,6 +96,8 @@ class WorkFolder {
   // The work folder's descriptor, the folder made when there is none. Throws
   // what keeps it from being opened or made.
   int open_or_make();
+  // The commit of several files: second names for the old ones, the list,
+  // then the new files in place, or the old ones put back.
   void commit_several(int work);
   void sync(int fd) const;
 
@@ -96,8 +105,10 @@ class WorkFolder {
   bool sync_;
   int fd_ = -1;
   std::vector<NewFile> files_;
-  // Set by `recover`, and by a commit that could not be settled.
+  // Set by `recover`: why no file may be used.
   std::optional<RuntimeError> refuse_all_;
+  // Set by `recover`, and by a commit that could not be settled: why the
+  // files a list names may not be used.
   std::map<std::string, RuntimeError, std::less<>> refused_;
 };
 

@@ -1,6 +1,7 @@
 // A piece of file work that replaces two files, a.dat and b.dat: what a kill
 // leaves of it, and what the next program makes of that, however the folder
-// has fared since; and a piece whose new files cannot all take their places.
+// has fared since; a piece whose new files cannot all take their places; and
+// how programs take turns where the folder's file system has no flock.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -9,15 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/file_table.h"
+#include "console/folder_lock.h"
 #include "support/failing_calls.h"
 #include "support/headless.h"
 
@@ -44,13 +49,15 @@ const std::map<std::string, std::string> kPlayers = {
     {"kestrel-work", "the player's"},
 };
 
-// Every name in a folder and below, with its contents ("/" for a folder; a
-// large file by its size alone).
+// Every name in a folder and below, with its contents ("/" for a folder, "->"
+// for a symbolic link; a large file by its size alone).
 std::map<std::string, std::string> contents_of(const fs::path& folder) {
   std::map<std::string, std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder);
-    if (entry.is_directory()) {
+    if (entry.is_symlink()) {
+      found[name] = "->";
+    } else if (entry.is_directory()) {
       found[name] = "/";
     } else if (entry.file_size() > (1u << 20)) {
       found[name] = std::to_string(entry.file_size()) + " bytes";
@@ -101,10 +108,11 @@ int in_child(const std::function<int()>& body, uid_t uid = 0, std::vector<gid_t>
 // as if killed as it begins its `nth` rename (0: it runs to its end): rename
 // 1 commits its list, 2 and 3 put the new files in place. Gives the exit
 // status.
-int run_piece_killed_at_rename(const fs::path& folder, int nth) {
+int run_piece_killed_at_rename(const fs::path& folder, int nth, bool without_flock = false) {
   return in_child([&] {
     FailingCalls calls;
     if (nth > 0) calls.end_process(Call::Rename, "*", nth);
+    if (without_flock) calls.fail(Call::Lock, folder.filename(), ENOLCK, 1, 0);
     FileTable files(folder, {.stop_requested = {}, .sync = false});
     files.try_begin_work();
     files.open("a.dat", FileMode::Output, 1);
@@ -116,9 +124,27 @@ int run_piece_killed_at_rename(const fs::path& folder, int nth) {
   });
 }
 
+// What fails, in the program's folder given.
+using Faults = std::function<void(FailingCalls&, const fs::path&)>;
+
 // Every such call fails, from the first on.
-std::function<void(FailingCalls&)> failing(Call call, const char* name, int error) {
-  return [=](FailingCalls& f) { f.fail(call, name, error, 1, 0); };
+Faults failing(Call call, const char* name, int error) {
+  return [=](FailingCalls& f, const fs::path&) { f.fail(call, name, error, 1, 0); };
+}
+
+// Every such call on the program's folder itself fails.
+Faults failing_on_the_folder(Call call, int error) {
+  return [=](FailingCalls& f, const fs::path& folder) {
+    f.fail(call, folder.filename(), error, 1, 0);
+  };
+}
+
+// Both.
+Faults both(Faults first, Faults second) {
+  return [=](FailingCalls& f, const fs::path& folder) {
+    first(f, folder);
+    second(f, folder);
+  };
 }
 
 fs::path the_one(const fs::path& folder, const std::string& prefix) {
@@ -162,16 +188,24 @@ std::vector<std::string> all_open() {
 // files can all take their places, back when one is refused and the old ones
 // can be put back, and neither when it cannot tell what is there or can do
 // neither; then it leaves everything as it is and refuses the files
-// concerned, and a later program, once the fault is gone, settles it.
+// concerned, and a later program, once the fault is gone, settles it. A list
+// that cannot go yet stays with everything it names, its files refused.
 TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReason) {
-  enum Outcome { Forward, Back, Refused };
+  enum Outcome {
+    Forward,
+    Back,
+    Refused,
+    // Carried forward, but the list stays with the old files' second names,
+    // and its files are refused until it can go.
+    ForwardListStays,
+  };
   struct Case {
     const char* what;
     int killed_at_rename;
     // What happened to the folder since (the program folder, its work folder).
     std::function<void(const fs::path&, const fs::path&)> since;
     // What fails while the next program looks.
-    std::function<void(FailingCalls&)> faults;
+    Faults faults;
     Outcome outcome;
     // When refused: the errors of opening a.dat, b.dat and c.dat (the detail
     // up to the list's or file's random part).
@@ -181,11 +215,19 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
     // Another program is busy with its files as the next one starts, so that
     // the next one settles it only as its first piece of work begins.
     bool busy = false;
+    // The folder's file system has no flock, for the killed program, the
+    // busy one and the next.
+    bool without_flock = false;
+    // The next program syncs what it writes.
+    bool sync = false;
   };
   const auto none = [](const fs::path&, const fs::path&) {};
-  const auto no_faults = [](FailingCalls&) {};
+  const auto no_faults = [](FailingCalls&, const fs::path&) {};
   const auto every_file = [](const std::string& error) {
     return std::vector<std::string>{error, error, error};
+  };
+  const auto the_pair = [](const std::string& error) {
+    return std::vector<std::string>{error, error, ""};
   };
   const std::string cannot_finish = "70 cannot finish .kestrel-work/list-";
   const Case cases[] = {
@@ -214,6 +256,21 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
        {},
        Back,
        true},
+      {.what = "killed between the two new files, without flock: its lock is taken over",
+       .killed_at_rename = 3,
+       .since = none,
+       .faults = no_faults,
+       .outcome = Forward,
+       .later = Forward,
+       .without_flock = true},
+      {.what = "killed between the two new files, another program busy, without flock",
+       .killed_at_rename = 3,
+       .since = none,
+       .faults = no_faults,
+       .outcome = Forward,
+       .later = Forward,
+       .busy = true,
+       .without_flock = true},
       {"killed between the two, the second place refused",
        3,
        none,
@@ -235,9 +292,29 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
          fs::create_directory(folder / "b.dat");
        },
        no_faults,
-       Back,
-       {},
-       Back},
+       Refused,
+       the_pair("75 in the way: b.dat"),
+       Refused},
+      {"killed after its commit, a file of the player's moved into the first one's place",
+       2,
+       [](const fs::path& folder, const fs::path&) {
+         write_file(folder / "mine", "the player's own");
+         fs::rename(folder / "mine", folder / "a.dat");
+       },
+       no_faults,
+       Refused,
+       the_pair("75 in the way: a.dat"),
+       Refused},
+      {"killed between the two, the player's file moved into the first one's place",
+       3,
+       [](const fs::path& folder, const fs::path&) {
+         write_file(folder / "mine", "the player's own");
+         fs::rename(folder / "mine", folder / "a.dat");
+       },
+       no_faults,
+       Refused,
+       the_pair("75 in the way: a.dat"),
+       Refused},
       {"killed between the two, the second place refused and the first's old file gone",
        3,
        [](const fs::path&, const fs::path& work) {
@@ -249,8 +326,17 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
        },
        failing(Call::Rename, "b.dat", EPERM),
        Refused,
-       {cannot_finish, cannot_finish, ""},
+       the_pair(cannot_finish),
        Forward},
+      {.what = "killed between the two, the program's folder cannot be synced",
+       .killed_at_rename = 3,
+       .since = none,
+       .faults = failing_on_the_folder(Call::Sync, EIO),
+       .outcome = ForwardListStays,
+       .refusals = {"57 cannot finish .kestrel-work/list-", "57 cannot finish .kestrel-work/list-",
+                    ""},
+       .later = Forward,
+       .sync = true},
       {"the list cannot be opened", 3, none, failing(Call::Open, "list-*", EIO), Refused,
        every_file("57 cannot read .kestrel-work/list-"), Forward},
       {"the list belongs to someone else", 2, none, failing(Call::Open, "list-*", EACCES), Refused,
@@ -264,8 +350,10 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
        none,
        failing(Call::Look, "new-*", EIO),
        Refused,
-       {"57 cannot look at .kestrel-work/new-", "57 cannot look at .kestrel-work/new-", ""},
+       the_pair("57 cannot look at .kestrel-work/new-"),
        Forward},
+      {"a target cannot be looked at", 2, none, failing(Call::Look, "b.dat", EIO), Refused,
+       the_pair("57 cannot look at b.dat"), Forward},
       {"the list cut in the middle of its second entry", 3,
        [](const fs::path&, const fs::path& work) {
          const fs::path list = the_one(work, "list-");
@@ -298,7 +386,8 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
     testing::TempFolder folder;
     put_old_pair(folder.path());
     if (c.killed_at_rename > 0) {
-      ASSERT_EQ(run_piece_killed_at_rename(folder.path(), c.killed_at_rename), 137);
+      ASSERT_EQ(run_piece_killed_at_rename(folder.path(), c.killed_at_rename, c.without_flock),
+                137);
     }
     c.since(folder.path(), folder.path() / kWork);
     const auto left = contents_of(folder.path());
@@ -306,40 +395,56 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
     std::vector<std::string> refusals;
     {
       FailingCalls faults;
-      c.faults(faults);
+      c.faults(faults, folder.path());
+      if (c.without_flock) faults.fail(Call::Lock, folder.path().filename(), ENOLCK, 1, 0);
       // The other program's lock on the folder.
       const int other = c.busy ? ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
+      std::optional<FolderLock> others_lock;
       if (c.busy) {
-        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        ASSERT_TRUE(others_lock.emplace(other, std::chrono::milliseconds(0)).try_lock());
       }
-      FileTable next(folder.path(), {.stop_requested = {}, .sync = false});
+      FileTable next(folder.path(), {.stop_requested = {}, .sync = c.sync});
       if (c.busy) {
         EXPECT_EQ(contents_of(folder.path()), left);
         EXPECT_FALSE(next.try_begin_work());
+        others_lock.reset();
         ::close(other);
       }
       refusals = opens(next);
     }
     without_random_parts(refusals);
     const auto expect = [&](Outcome outcome, const std::vector<std::string>& errors) {
-      if (outcome == Refused) {
-        EXPECT_EQ(refusals, errors);
-        // Nothing was changed, nothing removed.
-        EXPECT_EQ(contents_of(folder.path()), left);
-        return;
+      switch (outcome) {
+        case Refused:
+          EXPECT_EQ(refusals, errors);
+          // Nothing was changed, nothing removed.
+          EXPECT_EQ(contents_of(folder.path()), left);
+          return;
+        case ForwardListStays: {
+          EXPECT_EQ(refusals, errors);
+          // The new pair in place; in the work folder the list and the old
+          // files' second names, the only way back.
+          auto expected = folder_with(kNewA, kNewB);
+          for (const auto& [name, bytes] : left) {
+            if (name.starts_with(".kestrel-work") && !name.starts_with(".kestrel-work/new-")) {
+              expected[name] = bytes;
+            }
+          }
+          EXPECT_EQ(contents_of(folder.path()), expected);
+          return;
+        }
+        case Forward:
+        case Back:
+          EXPECT_EQ(contents_of(folder.path()),
+                    outcome == Forward ? folder_with(kNewA, kNewB) : folder_with(kOldA, kOldB));
+          EXPECT_EQ(refusals, all_open());
+          return;
       }
-      auto expected = outcome == Forward ? folder_with(kNewA, kNewB) : folder_with(kOldA, kOldB);
-      // The player's folder stays, and is no file to open.
-      const bool taken = fs::is_directory(folder.path() / "b.dat");
-      if (taken) expected["b.dat"] = "/";
-      EXPECT_EQ(contents_of(folder.path()), expected);
-      const std::vector<std::string> folder_refused = {"", "75 ", ""};
-      EXPECT_EQ(refusals, taken ? folder_refused : all_open());
     };
     expect(c.outcome, c.refusals);
-    if (c.outcome != Refused) continue;
+    if (c.outcome == Forward || c.outcome == Back) continue;
     SCOPED_TRACE("once the fault is gone");
-    FileTable later(folder.path(), {.stop_requested = {}, .sync = false});
+    FileTable later(folder.path(), {.stop_requested = {}, .sync = c.sync});
     refusals = opens(later);
     without_random_parts(refusals);
     expect(c.later, c.refusals);
@@ -404,56 +509,115 @@ TEST(Recovery, WhatRootLeftInAPlayersFolderIsFinishedByThePlayer) {
 }
 
 // A piece whose new files cannot all take their places is not kept: every old
-// file is where it was and nothing of the piece is left, whichever place was
-// refused. Only when an old file cannot be put back either does the piece
-// stay, its files refused with the reason, until a later piece can settle it;
-// other files are used as ever.
+// file is where it was (a file that was new to the folder is gone again) and
+// nothing of the piece is left, whichever place was refused. When the
+// program's folder cannot be synced after that, the list stays, but the new
+// files go first, so that the next program can only carry it back. Only when
+// an old file cannot be put back either does the piece stay, its files
+// refused with the reason, until a later piece can settle it; other files are
+// used as ever. Root that cannot give what it makes to the owner of what it
+// replaces fails before its commit.
 TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
+  enum Left {
+    OldPair,
+    // The old pair, with the list and the second names in the work folder.
+    OldPairListStays,
+    Stuck,
+  };
   struct Case {
     const char* what;
-    std::function<void(FailingCalls&)> faults;
+    Faults faults;
     int error;
-    bool stuck;
+    Left left = OldPair;
+    bool sync = false;
+    // a.dat is not there before the piece.
+    bool a_is_new = false;
+    bool only_as_root = false;
   };
   const Case cases[] = {
-      {"the first place refused", failing(Call::Rename, "a.dat", EPERM), 70, false},
-      {"the second place refused", failing(Call::Rename, "b.dat", EBUSY), 75, false},
-      {"an old file that cannot be given a second name", failing(Call::Link, "b.dat", EXDEV), 75,
-       false},
-      {"the second place refused, and the first old file refused its place back",
-       [](FailingCalls& f) {
-         f.fail(Call::Rename, "b.dat", EPERM, 1, 0);
-         f.fail(Call::Rename, "old-*", EPERM, 1, 0);
-       },
-       70, true},
+      {"the first place refused", failing(Call::Rename, "a.dat", EPERM), 70},
+      {"the second place refused", failing(Call::Rename, "b.dat", EBUSY), 75},
+      {.what = "the second place refused, the first file new to the folder",
+       .faults = failing(Call::Rename, "b.dat", EPERM),
+       .error = 70,
+       .a_is_new = true},
+      {"an old file that cannot be given a second name", failing(Call::Link, "b.dat", EXDEV), 75},
+      {.what = "the work folder not synced once the list is in it",
+       .faults = failing(Call::Sync, ".kestrel-work", EIO),
+       .error = 57,
+       .sync = true},
+      {.what = "the first place refused, and the program's folder cannot be synced",
+       .faults = both(failing(Call::Rename, "a.dat", EPERM),
+                      failing_on_the_folder(Call::Sync, EIO)),
+       .error = 70,
+       .left = OldPairListStays,
+       .sync = true},
+      {.what = "the second place refused, and the first old file refused its place back",
+       .faults = both(failing(Call::Rename, "b.dat", EPERM), failing(Call::Rename, "old-*", EPERM)),
+       .error = 70,
+       .left = Stuck},
+      {.what = "root cannot give a new file its old file's owner",
+       .faults = failing(Call::Chown, "new-*", EPERM),
+       .error = 70,
+       .only_as_root = true},
+      {.what = "root cannot give the list the work folder's owner",
+       .faults = failing(Call::Chown, "draft-*", EIO),
+       .error = 57,
+       .only_as_root = true},
+      {.what = "root cannot give the work folder the program folder's owner",
+       .faults = failing(Call::Chown, ".kestrel-work", EPERM),
+       .error = 70,
+       .only_as_root = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.only_as_root && ::geteuid() != 0) continue;
     testing::TempFolder folder;
     put_old_pair(folder.path());
-    FileTable files(folder.path(), {.stop_requested = {}, .sync = false});
+    if (c.a_is_new) fs::remove(folder.path() / "a.dat");
+    const auto before = contents_of(folder.path());
+    FileTable files(folder.path(), {.stop_requested = {}, .sync = c.sync});
     std::optional<RuntimeError> failure;
     {
       FailingCalls faults;
-      c.faults(faults);
+      c.faults(faults, folder.path());
       ASSERT_TRUE(files.try_begin_work());
-      files.open("a.dat", FileMode::Output, 1);
-      files.write_line(1, "new a");
-      files.open("b.dat", FileMode::Output, 2);
-      files.write_line(2, "new b");
       try {
+        files.open("a.dat", FileMode::Output, 1);
+        files.write_line(1, "new a");
+        files.open("b.dat", FileMode::Output, 2);
+        files.write_line(2, "new b");
         files.end_work(true);
       } catch (const RuntimeError& error) {
         failure = error;
+        if (files.in_work()) files.end_work(false);
       }
     }
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->number, c.error);
-    if (!c.stuck) {
-      EXPECT_EQ(failure->detail, "");
-      EXPECT_EQ(contents_of(folder.path()), folder_with(kOldA, kOldB));
-      EXPECT_EQ(opens(files), all_open());
-      continue;
+    const std::vector<std::string> a_new_opens = {"53 ", "", ""};
+    const auto& opened = c.a_is_new ? a_new_opens : all_open();
+    switch (c.left) {
+      case OldPair:
+        EXPECT_EQ(failure->detail, "");
+        EXPECT_EQ(contents_of(folder.path()), before);
+        EXPECT_EQ(opens(files), opened);
+        continue;
+      case OldPairListStays: {
+        std::vector<std::string> work;
+        for (const auto& entry : fs::directory_iterator(folder.path() / kWork)) {
+          work.push_back(entry.path().filename().string().substr(0, 4));
+        }
+        std::sort(work.begin(), work.end());
+        EXPECT_EQ(work, (std::vector<std::string>{"list", "old-", "old-"}));
+        // The next piece carries it back: the save that failed never shows
+        // up later.
+        EXPECT_EQ(opens(files), opened);
+        EXPECT_EQ(contents_of(folder.path()), before);
+        continue;
+      }
+      case Stuck:
+        break;
     }
     EXPECT_TRUE(failure->detail.starts_with("cannot finish .kestrel-work/list-"))
         << failure->detail;
@@ -462,7 +626,7 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
     EXPECT_EQ(read_file(folder.path() / "a.dat"), kNewA);
     {
       FailingCalls faults;
-      c.faults(faults);
+      c.faults(faults, folder.path());
       for (FileTable* table : {&files, static_cast<FileTable*>(nullptr)}) {
         std::optional<FileTable> next;
         if (table == nullptr) table = &next.emplace(folder.path(), FileTable::Settings{});
@@ -556,6 +720,140 @@ TEST(NewFiles, NeverWidenTheGroupAndKeepTheSpecialBits) {
                                      : std::string("\0\0\x80\x3f", 4) + "contents");
       EXPECT_EQ(after.st_mode & 07777, c.expected);
       EXPECT_EQ(after.st_gid, c.expected_group);
+    }
+  }
+}
+
+// Where flock is refused, the lock is a link that names its holder: taken
+// when nothing stands there, waited for while its holder runs here, taken
+// over when its holder here is provably gone, and, when it cannot be told
+// (another machine's, a file of the player's, a link cut short, a takeover
+// that was itself cut short), waited for and then refused, left as it stands.
+TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
+  enum Outcome { Taken, Busy, Refused };
+  // What stands under the lock's name, the holder being this process.
+  struct Held {
+    std::optional<FolderLock> lock;
+    int fd = -1;
+    ~Held() {
+      lock.reset();
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  const auto hold = [](const fs::path& folder, Held& held) {
+    held.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    held.lock.emplace(held.fd, std::chrono::milliseconds(0));
+    return held.lock->try_lock();
+  };
+  const fs::path kLock = ".kestrel-lock", kBreak = ".kestrel-lock-break";
+  // The link of a program of this machine that has ended without letting go
+  // (flock fails in it as in this process).
+  const auto left_by_a_program_gone = [&](const fs::path& folder) {
+    ASSERT_EQ(in_child([&] {
+                Held held;
+                if (!hold(folder, held)) return 1;
+                ::_exit(0);
+              }),
+              0);
+  };
+  // The link as it stands, with one line of its text changed.
+  const auto changed = [](const fs::path& link, const std::string& key, const std::string& value) {
+    std::string text = fs::read_symlink(link);
+    const auto at = text.find("\n" + key + "=") + key.size() + 2;
+    text.replace(at, text.find('\n', at) - at, value);
+    fs::remove(link);
+    fs::create_symlink(text, link);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&, Held&)> set_up;
+    Outcome outcome;
+    std::string refusal = {};
+    // How long a link that cannot be told is waited for.
+    std::chrono::milliseconds wait{0};
+  };
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&, Held&) {}, Taken},
+      {"held by a program that runs here",
+       [&](const fs::path& folder, Held& held) { ASSERT_TRUE(hold(folder, held)); }, Busy},
+      {"left by a program here that is gone",
+       [&](const fs::path& folder, Held&) { left_by_a_program_gone(folder); }, Taken},
+      {"left by a program whose number another program here now has",
+       [&](const fs::path& folder, Held& held) {
+         ASSERT_TRUE(hold(folder, held));
+         const std::string text = fs::read_symlink(folder / kLock);
+         held.lock.reset();
+         fs::create_symlink(text, folder / kLock);
+         changed(folder / kLock, "start", "1");
+       },
+       Taken},
+      {"held from another machine",
+       [&](const fs::path& folder, Held&) {
+         left_by_a_program_gone(folder);
+         changed(folder / kLock, "host", "elsewhere");
+       },
+       Refused, "lock held: .kestrel-lock"},
+      {"held from another machine, waited for and then refused",
+       [&](const fs::path& folder, Held&) {
+         left_by_a_program_gone(folder);
+         changed(folder / kLock, "boot", "another boot");
+       },
+       Refused, "lock held: .kestrel-lock", std::chrono::milliseconds(200)},
+      {"a file of the player's in its place",
+       [&](const fs::path& folder, Held&) { write_file(folder / kLock, "the player's"); }, Refused,
+       "lock held: .kestrel-lock"},
+      {"a link that is cut short",
+       [&](const fs::path& folder, Held&) {
+         left_by_a_program_gone(folder);
+         const std::string text = fs::read_symlink(folder / kLock);
+         fs::remove(folder / kLock);
+         fs::create_symlink(text.substr(0, text.size() - 3), folder / kLock);
+       },
+       Refused, "lock held: .kestrel-lock"},
+      {"a takeover cut short: a gone program's lock, and its break",
+       [&](const fs::path& folder, Held&) {
+         left_by_a_program_gone(folder);
+         fs::create_symlink(fs::read_symlink(folder / kLock), folder / kBreak);
+       },
+       Refused, "lock held: .kestrel-lock-break"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    FailingCalls calls;
+    calls.fail(Call::Lock, folder.path().filename(), ENOLCK, 1, 0);
+    Held held;
+    c.set_up(folder.path(), held);
+    const auto before = contents_of(folder.path());
+    FileTable files(folder.path(),
+                    {.stop_requested = {}, .sync = false, .foreign_lock_wait = c.wait});
+    if (c.outcome == Busy) {
+      EXPECT_FALSE(files.try_begin_work());
+      EXPECT_EQ(contents_of(folder.path()), before);
+      continue;
+    }
+    if (c.wait.count() > 0) {
+      EXPECT_FALSE(files.try_begin_work());
+      std::this_thread::sleep_for(c.wait + std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(files.try_begin_work());
+    std::string error;
+    try {
+      files.open("f.dat", FileMode::Output, 1);
+      files.write_line(1, "written");
+      files.end_work(true);
+    } catch (const RuntimeError& e) {
+      error = std::to_string(e.number) + " " + e.detail;
+      files.end_work(false);
+    }
+    if (c.outcome == Taken) {
+      EXPECT_EQ(error, "");
+      // Let go at the end of the piece: nothing but the file is left.
+      EXPECT_EQ(contents_of(folder.path()),
+                (std::map<std::string, std::string>{{"f.dat", "written\r\n"}}));
+    } else {
+      EXPECT_EQ(error, "75 " + c.refusal);
+      EXPECT_EQ(contents_of(folder.path()), before);
     }
   }
 }

@@ -445,6 +445,8 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
        Old},
       {"the second replacement of the high scores failing twice, the first put back",
        updating_the_high_scores, kRenames, "3..4", kEio, Old},
+      {"flock refused at every call, as on a file system without locks", saving, "flock", "1+",
+       "error=ENOLCK", New},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,24 @@ int linkat(int from_folder, const char* from, int to_folder, const char* to, int
   static const auto real =
       kestrel::testing::next<int (*)(int, const char*, int, const char*, int)>("linkat");
   return real(from_folder, from, to_folder, to, flags);
+}
+
+int flock(int fd, int operation) {
+  if (const int error = kestrel::testing::verdict_on_fd(Call::Lock, fd)) {
+    errno = error;
+    return -1;
+  }
+  static const auto real = kestrel::testing::next<int (*)(int, int)>("flock");
+  return real(fd, operation);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (const int error = kestrel::testing::verdict_on_fd(Call::Chown, fd)) {
+    errno = error;
+    return -1;
+  }
+  static const auto real = kestrel::testing::next<int (*)(int, uid_t, gid_t)>("fchown");
+  return real(fd, owner, group);
 }
 
 }  // extern "C"

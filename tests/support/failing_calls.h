@@ -12,6 +12,8 @@ enum class Call {
   Sync,    // fsync
   Rename,  // renameat, on either name
   Link,    // linkat, on either name
+  Lock,    // flock
+  Chown,   // fchown
 };
 
 // Makes this process's system calls on chosen files fail, as a failing disk
