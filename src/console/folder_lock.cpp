@@ -129,7 +129,7 @@ Seen look_at(int folder, const char* name) {
     if (errno == ENOENT) return Seen{Seen::Free, 0, {}};
     throw last_error(std::string("cannot look at ") + name);
   }
-  Seen seen{Seen::Unknown, info.st_ino};
+  Seen seen{Seen::Unknown, info.st_ino, {}};
   // A file of another kind in its place is nobody's lock that can be told.
   if (!S_ISLNK(info.st_mode)) return seen;
   char bytes[1024];

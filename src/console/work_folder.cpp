@@ -380,12 +380,10 @@ int WorkFolder::open_or_make() {
     fd_ = open_at(folder_, kWorkFolder, O_RDONLY | O_DIRECTORY);
     if (fd_ >= 0) {
       // Only root may give it away; anyone else keeps it. Root that cannot
-      // give it to the folder's owner makes nothing there that the owner
+      // give it to the folder's owner commits nothing there that the owner
       // could not finish.
-      if (::fchown(fd_, folder.st_uid, folder.st_gid) != 0 && ::geteuid() == 0) {
-        const RuntimeError failure = last_error(FileMode::Output);
-        close();
-        throw failure;
+      if (::fchown(fd_, folder.st_uid, folder.st_gid) != 0 && ::geteuid() == 0 && !unfit_) {
+        unfit_ = last_error(FileMode::Output);
       }
       ::fchmod(fd_, mode);
     }
@@ -438,7 +436,8 @@ void WorkFolder::recover() {
     return;
   }
 
-  // The files of the program's folder are on its device.
+  // The program folder's device: the game's files in it, and those of the
+  // work folder, are on it.
   struct stat folder {};
   if (::fstat(folder_, &folder) != 0) {
     refuse_all_ = last_error("cannot look at the game's folder");
@@ -486,7 +485,8 @@ void WorkFolder::recover() {
     }
   }
 
-  // What no list names: the files of pieces that were never committed.
+  // What no list that stays names: the files of pieces that were never
+  // committed, and any that a settled list left behind.
   for (const std::string& name : names) {
     const bool ours = is_work_file_name(name, kNewPrefix) || is_work_file_name(name, kOldPrefix) ||
                       is_work_file_name(name, kDraftPrefix) ||
@@ -507,13 +507,11 @@ int WorkFolder::add(const std::string& target, const OldFileInfo* old) {
     // root); else its group where that is allowed; else this program's own.
     if (::fchown(fd, old->uid, old->gid) != 0) {
       // Root that cannot give the file back to its owner does not replace
-      // it: the owner could not open the new one.
+      // it, since the owner could not open the new one: the piece fails at
+      // its commit, with one error box.
       if (::geteuid() == 0) {
-        const RuntimeError failure = last_error(FileMode::Output);
-        remove_work_file(work, name, fd);
-        throw failure;
-      }
-      if (::fchown(fd, static_cast<uid_t>(-1), old->gid) != 0) {
+        if (!unfit_) unfit_ = last_error(FileMode::Output);
+      } else if (::fchown(fd, static_cast<uid_t>(-1), old->gid) != 0) {
         // Made by another user, the new file is that user's.
       }
     }
@@ -552,11 +550,13 @@ void WorkFolder::drop(std::string_view target) {
 void WorkFolder::discard() {
   for (const NewFile& file : files_) remove_work_file(fd_, file.name, file.fd);
   files_.clear();
+  unfit_.reset();
 }
 
 void WorkFolder::commit() {
   if (files_.empty()) return;
   try {
+    if (unfit_) throw *unfit_;
     // Every new file on the disk before the commit, so that a crash leaves
     // each one either missing or whole.
     for (const NewFile& file : files_) {
@@ -654,6 +654,8 @@ void WorkFolder::commit_several(int work) {
   for (const NewFile& file : files_) ::close(file.fd);
   files_.clear();
   if (settling.how == Settled::Forward) {
+    // The new files are in place: the save stands. A list that cannot go
+    // yet stays for the next piece, whose recovery settles it again.
     tidy(folder_, work, entries, list_name, sync_);
     return;
   }

@@ -40,7 +40,8 @@ struct OldFileInfo {
 // replaces or removes. It carries the length of its entries and a checksum,
 // and is never longer than a few KiB.
 //
-// Everything here runs under the program folder's lock (FolderLock).
+// Everything here runs under the program folder's lock (FolderLock; on a
+// file system mounted read-only, where nothing can change, there is none).
 class WorkFolder {
  public:
   // `folder` is the program's folder, open for as long as this lives.
@@ -65,8 +66,9 @@ class WorkFolder {
 
   // New, empty contents for `target`, with the old file's permissions, and
   // its owner and group where this program may give them; `old` is null for a
-  // file that does not exist yet. Root that cannot give them fails instead.
-  // Gives the new file's descriptor, which stays the work folder's.
+  // file that does not exist yet; root that cannot give the owner makes the
+  // piece fail at its commit. Gives the new file's descriptor, which stays
+  // the work folder's.
   int add(const std::string& target, const OldFileInfo* old);
   // The descriptor of the new contents for `target`, or -1.
   int find(std::string_view target) const;
@@ -110,6 +112,9 @@ class WorkFolder {
   // Set by `recover`, and by a commit that could not be settled: why the
   // files a list names may not be used.
   std::map<std::string, RuntimeError, std::less<>> refused_;
+  // Why the piece under way may not be committed, found as its files were
+  // made: root could not give one to its owner.
+  std::optional<RuntimeError> unfit_;
 };
 
 }  // namespace kestrel

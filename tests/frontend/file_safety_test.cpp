@@ -503,9 +503,10 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
 // A save whose files cannot be put in place, whichever of the two is
 // refused: the program's folder is a shared sticky one where the halves
 // belong to another user (both, or the binary half alone), the binary half
-// is a mount point (as a container mounts a single file), or the folder is
-// read-only but for an empty work folder the player made. Each ends with one
-// error box and the old pair; "game saved!" never shows, nothing of the
+// is a mount point (as a container mounts a single file), the folder is
+// read-only but for an empty work folder the player made, or root cannot
+// give the new files back to the player who owns the pair. Each ends with
+// one error box and the old pair; "game saved!" never shows, nothing of the
 // save is left, and the next load works.
 TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can set up other users' files and mounts";
@@ -557,6 +558,16 @@ TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) 
          return as_nobody + " ./kestrel";
        },
        70, {".kestrel-work", kSaveA, kSaveB}},
+      {"root, the pair a player's own, and no file can be given back to its owner",
+       [&](const fs::path& folder) {
+         owned(folder / kSaveA, kNobody, fs::perms(0600));
+         owned(folder / kSaveB, kNobody, fs::perms(0600));
+         // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
+         // traced program.
+         return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
+                "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
+       },
+       70, {kSaveA, kSaveB}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
