@@ -15,12 +15,14 @@ namespace kestrel {
 // EOPNOTSUPP), it is a symbolic link in the folder, ".kestrel-lock", which
 // names its holder: machine, boot, process namespace, process and the
 // process's start. Making the link is the taking; another program finds it
-// there. A link whose holder is provably gone (on this machine, in this boot,
-// and no longer running) is taken over, under a second link,
+// there. A link whose holder is provably gone (on this machine, in this boot
+// and process namespace, and no process of its number runs, or one that
+// started at another time) is taken over, under a second link,
 // ".kestrel-lock-break", so that two programs never take over one lock
 // together. A link that names a program that still runs here is waited for
 // as long as it stands; any other (another machine's, or one that cannot be
-// told) for `foreign_wait`, and then it is refused.
+// told) for `foreign_wait`, and then it is refused. On a file system mounted
+// read-only no lock is taken: nothing there can change.
 class FolderLock {
  public:
   // `folder` is the program's folder, open for as long as this lives.
@@ -37,10 +39,12 @@ class FolderLock {
   void unlock();
 
  private:
+  // The lock as a link, where flock is refused.
   bool try_link();
-  // False when the link that stands under `name` may still be held.
-  bool holder_is_gone(const std::string& name);
+  // Waits for a link that cannot be told: throws once the same one has
+  // stood for `foreign_wait`.
   void check_foreign(const std::string& name, std::uint64_t inode, const std::string& holder);
+  // Removes a link this program made, if it is still the one it made.
   void remove_own(const char* name, std::uint64_t inode);
 
   int folder_;
