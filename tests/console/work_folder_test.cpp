@@ -230,6 +230,11 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
     return std::vector<std::string>{error, error, ""};
   };
   const std::string cannot_finish = "70 cannot finish .kestrel-work/list-";
+  // A file of the player's moved over the first target, as `mv` does.
+  const auto players_file_moved_in = [](const fs::path& folder, const fs::path&) {
+    write_file(folder / "mine", "the player's own");
+    fs::rename(folder / "mine", folder / "a.dat");
+  };
   const Case cases[] = {
       {"killed as its list is committed", 1, none, no_faults, Back, {}, Back},
       {"killed after its commit, before the new files took their places",
@@ -297,22 +302,14 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
        Refused,
        the_pair("75 in the way: b.dat"),
        Refused},
-      {"killed after its commit, a file of the player's moved into the first one's place",
-       2,
-       [](const fs::path& folder, const fs::path&) {
-         write_file(folder / "mine", "the player's own");
-         fs::rename(folder / "mine", folder / "a.dat");
-       },
+      {"killed after its commit, a file of the player's moved into the first one's place", 2,
+       players_file_moved_in,
        no_faults,
        Refused,
        the_pair("75 in the way: a.dat"),
        Refused},
-      {"killed between the two, the player's file moved into the first one's place",
-       3,
-       [](const fs::path& folder, const fs::path&) {
-         write_file(folder / "mine", "the player's own");
-         fs::rename(folder / "mine", folder / "a.dat");
-       },
+      {"killed between the two, the player's file moved into the first one's place", 3,
+       players_file_moved_in,
        no_faults,
        Refused,
        the_pair("75 in the way: a.dat"),
