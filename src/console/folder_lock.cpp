@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -111,14 +113,44 @@ std::optional<Holder> holder_in(std::string_view text) {
   return h;
 }
 
+// The links that FolderLocks of this program hold now, by device and inode:
+// the lock links they took, and the break link of a takeover under way. Any
+// other link that names this program is one it could not remove.
+class HeldHere {
+ public:
+  void add(std::uint64_t device, std::uint64_t inode) {
+    std::lock_guard guard(mutex_);
+    held_.insert({device, inode});
+  }
+  void remove(std::uint64_t device, std::uint64_t inode) {
+    std::lock_guard guard(mutex_);
+    held_.erase({device, inode});
+  }
+  bool has(std::uint64_t device, std::uint64_t inode) {
+    std::lock_guard guard(mutex_);
+    return held_.contains({device, inode});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> held_;
+};
+
+HeldHere& held_here() {
+  static HeldHere held;
+  return held;
+}
+
 // What stands under a lock's name.
 struct Seen {
   enum State {
     Free,     // nothing
     Running,  // the link of a program that runs on this machine
     Gone,     // the link of a program of this machine and boot that runs no more
+    Mine,     // a link of this program's own that no FolderLock of it holds
     Unknown,  // another machine's link, or anything that cannot be told
   } state;
+  std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::string text;
 };
@@ -126,16 +158,16 @@ struct Seen {
 Seen look_at(int folder, const char* name) {
   struct stat info {};
   if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return Seen{Seen::Free, 0, {}};
+    if (errno == ENOENT) return Seen{Seen::Free, 0, 0, {}};
     throw last_error(std::string("cannot look at ") + name);
   }
-  Seen seen{Seen::Unknown, info.st_ino, {}};
+  Seen seen{Seen::Unknown, info.st_dev, info.st_ino, {}};
   // A file of another kind in its place is nobody's lock that can be told.
   if (!S_ISLNK(info.st_mode)) return seen;
   char bytes[1024];
   const ssize_t got = ::readlinkat(folder, name, bytes, sizeof bytes);
   if (got < 0) {
-    if (errno == ENOENT) return Seen{Seen::Free, 0, {}};
+    if (errno == ENOENT) return Seen{Seen::Free, 0, 0, {}};
     throw last_error(std::string("cannot read ") + name);
   }
   seen.text.assign(bytes, static_cast<std::size_t>(got));
@@ -143,6 +175,10 @@ Seen look_at(int folder, const char* name) {
   const Holder me = this_program();
   if (!holder || holder->host != me.host || me.boot.empty() || holder->boot != me.boot ||
       me.pidns.empty() || holder->pidns != me.pidns) {
+    return seen;
+  }
+  if (holder->pid == me.pid && !me.start.empty() && holder->start == me.start) {
+    seen.state = held_here().has(seen.device, seen.inode) ? Seen::Running : Seen::Mine;
     return seen;
   }
   if (::kill(static_cast<pid_t>(holder->pid), 0) != 0 && errno == ESRCH) {
@@ -164,10 +200,12 @@ FolderLock::FolderLock(int folder, std::chrono::milliseconds foreign_wait)
 
 FolderLock::~FolderLock() {
   unlock();
+  remove_leftovers();
 }
 
 bool FolderLock::try_lock() {
   if (flocked_ || link_inode_ != 0) return true;
+  remove_leftovers();
   for (;;) {
     if (::flock(folder_, LOCK_EX | LOCK_NB) == 0) {
       flocked_ = true;
@@ -181,62 +219,88 @@ bool FolderLock::try_lock() {
   return try_link();
 }
 
+std::uint64_t FolderLock::make(const char* name, const std::string& mine) {
+  if (::symlinkat(mine.c_str(), folder_, name) != 0) {
+    if (errno == EEXIST) return 0;
+    throw last_error(std::string("cannot make ") + name);
+  }
+  struct stat made {};
+  if (::fstatat(folder_, name, &made, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Made a moment ago: it goes again, by its text.
+    const RuntimeError failure = last_error(std::string("cannot look at ") + name);
+    remove_own({name, 0});
+    throw failure;
+  }
+  device_ = made.st_dev;
+  return made.st_ino;
+}
+
+void FolderLock::hold(Own link) {
+  held_here().add(device_, link.inode);
+  std::erase_if(leftovers_, [&](const Own& left) { return left.name == link.name; });
+}
+
 bool FolderLock::try_link() {
-  const std::string mine = this_program().text();
-  // The link's inode, or 0 when one stands there already.
-  const auto make = [&](const char* name) -> std::uint64_t {
-    if (::symlinkat(mine.c_str(), folder_, name) != 0) {
-      if (errno == EEXIST) return 0;
-      throw last_error(std::string("cannot make ") + name);
-    }
-    struct stat made {};
-    if (::fstatat(folder_, name, &made, AT_SYMLINK_NOFOLLOW) != 0) {
-      // Made a moment ago and nobody else's to remove: it goes again.
-      const RuntimeError failure = last_error(std::string("cannot look at ") + name);
-      ::unlinkat(folder_, name, 0);
-      throw failure;
-    }
-    device_ = made.st_dev;
-    return made.st_ino;
-  };
   // Nothing can change on a file system mounted read-only: no lock is needed.
   if (::faccessat(folder_, ".", W_OK, AT_EACCESS) != 0 && errno == EROFS) return true;
-  if ((link_inode_ = make(kLock)) != 0) {
-    foreign_.reset();
-    return true;
+  const std::string mine = this_program().text();
+  std::uint64_t made = make(kLock, mine);
+  if (made == 0) {
+    const Seen lock = look_at(folder_, kLock);
+    switch (lock.state) {
+      case Seen::Free:
+        return false;  // released meanwhile: taken at the next look
+      case Seen::Running:
+        foreign_.reset();
+        return false;
+      case Seen::Unknown:
+        check_foreign(kLock, lock.inode, lock.text);
+        return false;
+      case Seen::Mine:
+        // Its removal failed: the lock is still this program's.
+        device_ = lock.device;
+        made = lock.inode;
+        break;
+      case Seen::Gone:
+        if (!remove_gone(lock.inode, lock.text, mine) || (made = make(kLock, mine)) == 0)
+          return false;
+        break;
+    }
   }
+  link_inode_ = made;
+  hold({kLock, made});
+  foreign_.reset();
+  return true;
+}
 
-  const Seen lock = look_at(folder_, kLock);
-  switch (lock.state) {
-    case Seen::Free:
-      return false;  // released meanwhile: taken at the next look
-    case Seen::Running:
-      foreign_.reset();
-      return false;
-    case Seen::Unknown:
-      check_foreign(kLock, lock.inode, lock.text);
-      return false;
-    case Seen::Gone:
-      break;
-  }
-  // Taken over: under the break link, which only one program at a time can
-  // make, the link judged gone is removed if it is still the one that was
-  // judged, and the lock is taken as usual.
-  const std::uint64_t breaking = make(kBreak);
+bool FolderLock::remove_gone(std::uint64_t inode, const std::string& text,
+                             const std::string& mine) {
+  std::uint64_t breaking = make(kBreak, mine);
   if (breaking == 0) {
     const Seen other = look_at(folder_, kBreak);
     if (other.state == Seen::Gone || other.state == Seen::Unknown) {
       check_foreign(kBreak, other.inode, other.text);
     }
-    return false;
+    if (other.state != Seen::Mine) return false;
+    // Left by a takeover of this program's whose removal failed.
+    device_ = other.device;
+    breaking = other.inode;
   }
+  hold({kBreak, breaking});
+  // The break link goes on every way out, a thrown one too.
+  struct Breaking {
+    FolderLock& lock;
+    Own link;
+    ~Breaking() {
+      held_here().remove(lock.device_, link.inode);
+      lock.remove_own(link);
+    }
+  } release{*this, {kBreak, breaking}};
   const Seen again = look_at(folder_, kLock);
-  if (again.state == Seen::Gone && again.inode == lock.inode && again.text == lock.text) {
-    ::unlinkat(folder_, kLock, 0);
+  if (again.state == Seen::Gone && again.inode == inode && again.text == text &&
+      ::unlinkat(folder_, kLock, 0) != 0 && errno != ENOENT) {
+    throw last_error(std::string("cannot remove ") + kLock);
   }
-  remove_own(kBreak, breaking);
-  if ((link_inode_ = make(kLock)) == 0) return false;
-  foreign_.reset();
   return true;
 }
 
@@ -254,12 +318,31 @@ void FolderLock::check_foreign(const std::string& name, std::uint64_t inode,
   throw error;
 }
 
-void FolderLock::remove_own(const char* name, std::uint64_t inode) {
+void FolderLock::remove_own(Own link) {
+  std::erase_if(leftovers_, [&](const Own& left) { return left.name == link.name; });
   struct stat info {};
-  if (::fstatat(folder_, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode) &&
-      info.st_ino == inode && info.st_dev == device_) {
-    ::unlinkat(folder_, name, 0);
+  if (::fstatat(folder_, link.name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) leftovers_.push_back(link);
+    return;
   }
+  if (!S_ISLNK(info.st_mode) ||
+      (link.inode != 0 && (info.st_ino != link.inode || info.st_dev != device_))) {
+    return;  // not the link it made: another program's, or the player's
+  }
+  char bytes[1024];
+  const ssize_t got = ::readlinkat(folder_, link.name, bytes, sizeof bytes);
+  if (got < 0) {
+    if (errno != ENOENT) leftovers_.push_back(link);
+    return;
+  }
+  if (std::string_view(bytes, static_cast<std::size_t>(got)) != this_program().text()) return;
+  if (::unlinkat(folder_, link.name, 0) != 0 && errno != ENOENT) leftovers_.push_back(link);
+}
+
+void FolderLock::remove_leftovers() {
+  const std::vector<Own> left = std::move(leftovers_);
+  leftovers_.clear();
+  for (const Own& link : left) remove_own(link);
 }
 
 void FolderLock::unlock() {
@@ -268,7 +351,8 @@ void FolderLock::unlock() {
     flocked_ = false;
   }
   if (link_inode_ != 0) {
-    remove_own(kLock, link_inode_);
+    held_here().remove(device_, link_inode_);
+    remove_own({kLock, link_inode_});
     link_inode_ = 0;
   }
 }

@@ -292,30 +292,17 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
        Back,
        {},
        Back},
-      {"killed between the two, a folder now in the second one's place",
-       3,
+      {"killed between the two, a folder now in the second one's place", 3,
        [](const fs::path& folder, const fs::path&) {
          fs::remove(folder / "b.dat");
          fs::create_directory(folder / "b.dat");
        },
-       no_faults,
-       Refused,
-       the_pair("75 in the way: b.dat"),
-       Refused},
+       no_faults, Refused, the_pair("75 in the way: b.dat"), Refused},
       {"killed after its commit, a file of the player's moved into the first one's place", 2,
-       players_file_moved_in,
-       no_faults,
-       Refused,
-       the_pair("75 in the way: a.dat"),
-       Refused},
+       players_file_moved_in, no_faults, Refused, the_pair("75 in the way: a.dat"), Refused},
       {"killed between the two, the player's file moved into the first one's place", 3,
-       players_file_moved_in,
-       no_faults,
-       Refused,
-       the_pair("75 in the way: a.dat"),
-       Refused},
-      {"killed between the two, the second place refused and the first's old file gone",
-       3,
+       players_file_moved_in, no_faults, Refused, the_pair("75 in the way: a.dat"), Refused},
+      {"killed between the two, the second place refused and the first's old file gone", 3,
        [](const fs::path&, const fs::path& work) {
          for (const auto& entry : fs::directory_iterator(work)) {
            const std::string name = entry.path().filename();
@@ -323,10 +310,7 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
              fs::remove(entry.path());
          }
        },
-       failing(Call::Rename, "b.dat", EPERM),
-       Refused,
-       the_pair(cannot_finish),
-       Forward},
+       failing(Call::Rename, "b.dat", EPERM), Refused, the_pair(cannot_finish), Forward},
       {.what = "killed between the two, the program's folder cannot be synced",
        .killed_at_rename = 3,
        .since = none,
@@ -344,13 +328,8 @@ TEST(Recovery, EachStateOfAKilledPieceIsCarriedForwardOrBackOrRefusedWithTheReas
        every_file("57 cannot read .kestrel-work/list-"), Forward},
       {"the work folder cannot be opened", 3, none, failing(Call::Open, ".kestrel-work", EACCES),
        Refused, every_file("70 cannot open .kestrel-work"), Forward},
-      {"a waiting new file cannot be looked at",
-       3,
-       none,
-       failing(Call::Look, "new-*", EIO),
-       Refused,
-       the_pair("57 cannot look at .kestrel-work/new-"),
-       Forward},
+      {"a waiting new file cannot be looked at", 3, none, failing(Call::Look, "new-*", EIO),
+       Refused, the_pair("57 cannot look at .kestrel-work/new-"), Forward},
       {"a target cannot be looked at", 2, none, failing(Call::Look, "b.dat", EIO), Refused,
        the_pair("57 cannot look at b.dat"), Forward},
       {"the list cut in the middle of its second entry", 3,
@@ -546,8 +525,8 @@ TEST(Recovery, APieceThatCannotPutItsFilesInPlaceLeavesTheOldOnes) {
        .error = 57,
        .sync = true},
       {.what = "the first place refused, and the program's folder cannot be synced",
-       .faults = both(failing(Call::Rename, "a.dat", EPERM),
-                      failing_on_the_folder(Call::Sync, EIO)),
+       .faults =
+           both(failing(Call::Rename, "a.dat", EPERM), failing_on_the_folder(Call::Sync, EIO)),
        .error = 70,
        .left = OldPairListStays,
        .sync = true},
@@ -728,21 +707,53 @@ TEST(NewFiles, NeverWidenTheGroupAndKeepTheSpecialBits) {
 // over when its holder here is provably gone, and, when it cannot be told
 // (another machine's, a file of the player's, a link cut short, a takeover
 // that was itself cut short), waited for and then refused, left as it stands.
+// A link of this program's own that one failed call left is never waited for,
+// and goes at the next piece or when the program ends.
 TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
   enum Outcome { Taken, Busy, Refused };
-  // What stands under the lock's name, the holder being this process.
+  // A lock held in this process, or in another that holds it until this
+  // ends.
   struct Held {
     std::optional<FolderLock> lock;
     int fd = -1;
+    pid_t child = -1;
+    int hold_on = -1;  // closed to let the child go
     ~Held() {
       lock.reset();
       if (fd >= 0) ::close(fd);
+      if (child > 0) {
+        ::close(hold_on);
+        ::waitpid(child, nullptr, 0);
+      }
     }
   };
   const auto hold = [](const fs::path& folder, Held& held) {
     held.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     held.lock.emplace(held.fd, std::chrono::milliseconds(0));
     return held.lock->try_lock();
+  };
+  const auto hold_in_another_program = [&](const fs::path& folder, Held& held) {
+    int ready[2], hold_on[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(hold_on, O_CLOEXEC), 0);
+    held.child = ::fork();
+    if (held.child == 0) {
+      ::close(hold_on[1]);
+      const char taken = hold(folder, held) ? 'y' : 'n';
+      if (::write(ready[1], &taken, 1) != 1) ::_exit(1);
+      char none;
+      while (::read(hold_on[0], &none, 1) < 0 && errno == EINTR) {
+      }
+      held.lock.reset();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold_on[0]);
+    held.hold_on = hold_on[1];
+    char taken = 'n';
+    EXPECT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(taken, 'y');
   };
   const fs::path kLock = ".kestrel-lock", kBreak = ".kestrel-lock-break";
   // The link of a program of this machine that has ended without letting go
@@ -763,6 +774,8 @@ TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
     fs::remove(link);
     fs::create_symlink(text, link);
   };
+  const auto nothing = [](const fs::path&, Held&) {};
+  const auto gone = [&](const fs::path& folder, Held&) { left_by_a_program_gone(folder); };
   struct Case {
     const char* what;
     std::function<void(const fs::path&, Held&)> set_up;
@@ -770,13 +783,17 @@ TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
     std::string refusal = {};
     // How long a link that cannot be told is waited for.
     std::chrono::milliseconds wait{0};
+    // The calls of this program that fail, besides flock.
+    std::function<void(FailingCalls&)> faults = {};
+    // A link of this program's that stays after the piece, until it ends.
+    std::string left_until_the_end = {};
   };
   const Case cases[] = {
-      {"nothing there", [](const fs::path&, Held&) {}, Taken},
-      {"held by a program that runs here",
+      {"nothing there", nothing, Taken},
+      {"held by a program that runs here", hold_in_another_program, Busy},
+      {"held by another lock of this program",
        [&](const fs::path& folder, Held& held) { ASSERT_TRUE(hold(folder, held)); }, Busy},
-      {"left by a program here that is gone",
-       [&](const fs::path& folder, Held&) { left_by_a_program_gone(folder); }, Taken},
+      {"left by a program here that is gone", gone, Taken},
       {"left by a program whose number another program here now has",
        [&](const fs::path& folder, Held& held) {
          ASSERT_TRUE(hold(folder, held));
@@ -815,6 +832,35 @@ TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
          fs::create_symlink(fs::read_symlink(folder / kLock), folder / kBreak);
        },
        Refused, "lock held: .kestrel-lock-break"},
+      {.what = "its own, left at the start by a release that failed",
+       .set_up = nothing,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock", EIO); }},
+      {.what = "its own, whose look failed as it was made",
+       .set_up = nothing,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Look, ".kestrel-lock", EIO); }},
+      {.what = "its own, whose look failed as it was released",
+       .set_up = nothing,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Look, ".kestrel-lock", EIO, 2); }},
+      {.what = "its own, left at the end of the piece by a release that failed",
+       .set_up = nothing,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock", EIO, 2); },
+       .left_until_the_end = ".kestrel-lock"},
+      {.what = "a gone program's, whose second look during the takeover failed",
+       .set_up = gone,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Look, ".kestrel-lock", EIO, 2); }},
+      {.what = "a gone program's, whose takeover could not remove its break",
+       .set_up = gone,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock-break", EIO); }},
+      {.what = "a gone program's, whose takeover could not remove it",
+       .set_up = gone,
+       .outcome = Taken,
+       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock", EIO); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -824,32 +870,45 @@ TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
     Held held;
     c.set_up(folder.path(), held);
     const auto before = contents_of(folder.path());
-    FileTable files(folder.path(),
-                    {.stop_requested = {}, .sync = false, .foreign_lock_wait = c.wait});
+    if (c.faults) c.faults(calls);
+    std::optional<FileTable> files;
+    files.emplace(
+        folder.path(),
+        FileTable::Settings{.stop_requested = {}, .sync = false, .foreign_lock_wait = c.wait});
     if (c.outcome == Busy) {
-      EXPECT_FALSE(files.try_begin_work());
+      EXPECT_FALSE(files->try_begin_work());
       EXPECT_EQ(contents_of(folder.path()), before);
       continue;
     }
     if (c.wait.count() > 0) {
-      EXPECT_FALSE(files.try_begin_work());
+      EXPECT_FALSE(files->try_begin_work());
       std::this_thread::sleep_for(c.wait + std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(files.try_begin_work());
+    if (!files->try_begin_work()) {
+      ADD_FAILURE() << "waits";
+      continue;
+    }
     std::string error;
     try {
-      files.open("f.dat", FileMode::Output, 1);
-      files.write_line(1, "written");
-      files.end_work(true);
+      files->open("f.dat", FileMode::Output, 1);
+      files->write_line(1, "written");
+      files->end_work(true);
     } catch (const RuntimeError& e) {
       error = std::to_string(e.number) + " " + e.detail;
-      files.end_work(false);
+      files->end_work(false);
     }
     if (c.outcome == Taken) {
       EXPECT_EQ(error, "");
-      // Let go at the end of the piece: nothing but the file is left.
-      EXPECT_EQ(contents_of(folder.path()),
-                (std::map<std::string, std::string>{{"f.dat", "written\r\n"}}));
+      // Let go at the end of the piece, or at the program's end: nothing but
+      // the file is left.
+      const std::map<std::string, std::string> expected{{"f.dat", "written\r\n"}};
+      if (!c.left_until_the_end.empty()) {
+        auto meanwhile = expected;
+        meanwhile[c.left_until_the_end] = "->";
+        EXPECT_EQ(contents_of(folder.path()), meanwhile);
+      }
+      files.reset();
+      EXPECT_EQ(contents_of(folder.path()), expected);
     } else {
       EXPECT_EQ(error, "75 " + c.refusal);
       EXPECT_EQ(contents_of(folder.path()), before);

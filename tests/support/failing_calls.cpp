@@ -207,6 +207,15 @@ int flock(int fd, int operation) {
   return real(fd, operation);
 }
 
+int unlinkat(int folder, const char* path, int flags) {
+  if (const int error = kestrel::testing::verdict_on_path(Call::Unlink, path)) {
+    errno = error;
+    return -1;
+  }
+  static const auto real = kestrel::testing::next<int (*)(int, const char*, int)>("unlinkat");
+  return real(folder, path, flags);
+}
+
 int fchown(int fd, uid_t owner, gid_t group) {
   if (const int error = kestrel::testing::verdict_on_fd(Call::Chown, fd)) {
     errno = error;

@@ -14,6 +14,7 @@ enum class Call {
   Link,    // linkat, on either name
   Lock,    // flock
   Chown,   // fchown
+  Unlink,  // unlinkat
 };
 
 // Makes this process's system calls on chosen files fail, as a failing disk
