@@ -216,10 +216,19 @@ std::pair<std::string, std::string> pair_in(const fs::path& folder) {
   return ::testing::AssertionSuccess();
 }
 
+// A fault at a chosen system call of a piece of work (below).
+struct Fault;
+
+// The suite of the player's files, which scripts/test picks out by its name to
+// run again against the sanitizer builds: all its tests share this fixture,
+// since gtest gives a suite one fixture, and with it one table of parameters,
+// the faults.
+class FileSafety : public ::testing::TestWithParam<Fault> {};
+
 // A link in place of one of the game's files is never followed, however the
 // game comes to the file: the error box shows at once, and what it leads to
 // stays as it was.
-TEST(FileSafety, LinksAreNotFollowed) {
+TEST_F(FileSafety, LinksAreNotFollowed) {
   struct Case {
     const char* what;
     std::string file;
@@ -258,7 +267,7 @@ TEST(FileSafety, LinksAreNotFollowed) {
 
 // A pipe or a device in place of one of the game's files never holds the
 // game up: the error box shows at once, and a close request ends the program.
-TEST(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
+TEST_F(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
   struct Case {
     const char* what;
     std::string file;
@@ -296,7 +305,7 @@ TEST(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
 
 // A huge file in a half's place never holds up a close request: reading a
 // line as long as the file, the program ends at once, saving nothing.
-TEST(FileSafety, AHugeHalfNeverHoldsUpAClose) {
+TEST_F(FileSafety, AHugeHalfNeverHoldsUpAClose) {
   struct Case {
     const char* what;
     int close_signal;  // 0: Ctrl+C
@@ -327,7 +336,7 @@ TEST(FileSafety, AHugeHalfNeverHoldsUpAClose) {
 
 // Two programs save one name at the same moment, again and again: the pair
 // is always the whole save of one of them, never a mix of the two.
-TEST(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
+TEST_F(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
   const auto first_pair = steady_pair();
   const auto second_pair = other_pair();
   Programs programs;
@@ -406,99 +415,129 @@ PairChange updating_the_high_scores() {
 // followed, when the second cannot be made, by the rename that puts the
 // first old file back); fsync 5 of the program's folder and 6 of the work
 // folder.
-TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
-  enum Outcome { Old, New, Either };
-  struct Case {
-    const char* what;
-    PairChange (*change)();
-    const char* calls;
-    const char* when;
-    const char* fault;  // "signal=KILL", or the error the call gives
-    Outcome outcome;
-  };
-  const char* const kWrites = "pwrite64";
-  const char* const kSyncs = "fsync,fdatasync";
-  const char* const kRenames = "rename,renameat,renameat2";
-  const char* const kKill = "signal=KILL";
-  const char* const kEio = "error=EIO";
-  const Case cases[] = {
-      {"a kill as the new text half is written", saving, kWrites, "1", kKill, Old},
-      {"a kill as the new binary half is written", saving, kWrites, "2", kKill, Old},
-      {"a kill as the new text half is synced", saving, kSyncs, "1", kKill, Old},
-      {"a kill as the new binary half is synced", saving, kSyncs, "2", kKill, Old},
-      {"a kill as the list is synced", saving, kSyncs, "3", kKill, Old},
-      {"a kill as the list is committed", saving, kRenames, "1", kKill, Either},
-      {"a kill as the commit is synced", saving, kSyncs, "4", kKill, New},
-      {"a kill as the text half is replaced", saving, kRenames, "2", kKill, New},
-      {"a kill between the two replacements", saving, kRenames, "3", kKill, New},
-      {"a kill as the program's folder is synced", saving, kSyncs, "5", kKill, New},
-      {"a kill as the work folder is synced at the end", saving, kSyncs, "6", kKill, New},
-      {"a kill between the two replacements of the high scores", updating_the_high_scores,
-       kRenames, "3", kKill, New},
-      {"a failed sync of a new file", saving, kSyncs, "2", kEio, Old},
-      {"a failed commit", saving, kRenames, "1", kEio, Old},
-      {"a failed replacement, which works when tried again", saving, kRenames, "2", kEio, New},
-      {"every replacement failing until the program ends", saving, kRenames, "2+", kEio, Old},
-      {"every replacement of the high scores failing until the program ends",
-       updating_the_high_scores, kRenames, "2+", kEio, Old},
-      {"the second replacement failing twice, the first put back", saving, kRenames, "3..4", kEio,
-       Old},
-      {"the second replacement of the high scores failing twice, the first put back",
-       updating_the_high_scores, kRenames, "3..4", kEio, Old},
-      {"flock refused at every call, as on a file system without locks", saving, "flock", "1+",
-       "error=ENOLCK", New},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const PairChange change = c.change();
-    const bool killed = std::string_view(c.fault) == kKill;
-    Programs programs;
-    put_pair(programs.folder(), steady_pair());
-    // LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
-    // program; the other tests' runs do.
-    const int faulty = programs.start(
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null "
-        "-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" + c.fault +
-        ":when=" + c.when);
-    ASSERT_TRUE(load_p(programs, faulty));
-    put_file(programs.folder(), change.first, change.old_pair.first);
-    put_file(programs.folder(), change.second, change.old_pair.second);
-    programs.type(faulty, change.keys);
-    bool reported = false;
-    if (killed) {
-      EXPECT_EQ(programs.exit_code(faulty), "137\n");
-    } else {
-      const std::string done = change.keys == "8" ? "game saved!" : "Try again?";
-      std::string shown = programs.wait_for(faulty, done, 10s);
-      if (shown.find(done) == std::string::npos) shown = programs.wait_for(faulty, "Unhandled Error #57");
-      reported = shown.find(done) != std::string::npos;
-      if (!reported) {
-        EXPECT_NE(shown.find("Device I/O error"), std::string::npos) << shown;
-      }
-      programs.press(faulty, "C-c");
-      EXPECT_EQ(programs.exit_code(faulty), "0\n");
-    }
+//
+// Each fault is a test of its own, so that ctest runs them side by side.
+enum class Outcome { Old, New, Either };
 
-    const int next = programs.start();
-    programs.wait_for(next, "enter a save player name?");
-    const auto found = std::make_pair(read_file(programs.folder() / change.first),
-                                      read_file(programs.folder() / change.second));
-    const bool is_old = found == change.old_pair, is_new = found == change.new_pair;
-    EXPECT_TRUE(is_old || is_new) << "one file old and one new, or neither";
-    if (c.outcome != Either) {
-      EXPECT_EQ(is_new, c.outcome == New);
-    }
-    if (!killed && change.keys == "8") {
-      EXPECT_EQ(reported, is_new) << "\"game saved!\" only for a new pair";
-    }
-    std::vector<std::string> expected = {kSaveA, kSaveB, change.first, change.second};
-    std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    EXPECT_EQ(programs.files(), expected);
-    programs.press(next, "C-c");
-    EXPECT_EQ(programs.exit_code(next), "0\n");
-  }
+struct Fault {
+  const char* name;
+  const char* what;
+  PairChange (*change)();
+  const char* calls;
+  const char* when;
+  const char* fault;  // "signal=KILL", or the error the call gives
+  Outcome outcome;
+};
+
+const char* const kWrites = "pwrite64";
+const char* const kSyncs = "fsync,fdatasync";
+const char* const kRenames = "rename,renameat,renameat2";
+const char* const kKill = "signal=KILL";
+const char* const kEio = "error=EIO";
+
+const Fault kFaults[] = {
+    {"KillAsTheNewTextHalfIsWritten", "a kill as the new text half is written", saving, kWrites,
+     "1", kKill, Outcome::Old},
+    {"KillAsTheNewBinaryHalfIsWritten", "a kill as the new binary half is written", saving,
+     kWrites, "2", kKill, Outcome::Old},
+    {"KillAsTheNewTextHalfIsSynced", "a kill as the new text half is synced", saving, kSyncs, "1",
+     kKill, Outcome::Old},
+    {"KillAsTheNewBinaryHalfIsSynced", "a kill as the new binary half is synced", saving, kSyncs,
+     "2", kKill, Outcome::Old},
+    {"KillAsTheListIsSynced", "a kill as the list is synced", saving, kSyncs, "3", kKill,
+     Outcome::Old},
+    {"KillAsTheListIsCommitted", "a kill as the list is committed", saving, kRenames, "1", kKill,
+     Outcome::Either},
+    {"KillAsTheCommitIsSynced", "a kill as the commit is synced", saving, kSyncs, "4", kKill,
+     Outcome::New},
+    {"KillAsTheTextHalfIsReplaced", "a kill as the text half is replaced", saving, kRenames, "2",
+     kKill, Outcome::New},
+    {"KillBetweenTheTwoReplacements", "a kill between the two replacements", saving, kRenames,
+     "3", kKill, Outcome::New},
+    {"KillAsTheProgramsFolderIsSynced", "a kill as the program's folder is synced", saving,
+     kSyncs, "5", kKill, Outcome::New},
+    {"KillAsTheWorkFolderIsSyncedAtTheEnd", "a kill as the work folder is synced at the end",
+     saving, kSyncs, "6", kKill, Outcome::New},
+    {"KillBetweenTheTwoReplacementsOfTheHighScores",
+     "a kill between the two replacements of the high scores", updating_the_high_scores,
+     kRenames, "3", kKill, Outcome::New},
+    {"FailedSyncOfANewFile", "a failed sync of a new file", saving, kSyncs, "2", kEio,
+     Outcome::Old},
+    {"FailedCommit", "a failed commit", saving, kRenames, "1", kEio, Outcome::Old},
+    {"FailedReplacementThatWorksWhenTriedAgain",
+     "a failed replacement, which works when tried again", saving, kRenames, "2", kEio,
+     Outcome::New},
+    {"EveryReplacementFailing", "every replacement failing until the program ends", saving,
+     kRenames, "2+", kEio, Outcome::Old},
+    {"EveryReplacementOfTheHighScoresFailing",
+     "every replacement of the high scores failing until the program ends",
+     updating_the_high_scores, kRenames, "2+", kEio, Outcome::Old},
+    {"SecondReplacementFailingTwice", "the second replacement failing twice, the first put back",
+     saving, kRenames, "3..4", kEio, Outcome::Old},
+    {"SecondReplacementOfTheHighScoresFailingTwice",
+     "the second replacement of the high scores failing twice, the first put back",
+     updating_the_high_scores, kRenames, "3..4", kEio, Outcome::Old},
+    {"FlockRefusedAtEveryCall", "flock refused at every call, as on a file system without locks",
+     saving, "flock", "1+", "error=ENOLCK", Outcome::New},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.what;
 }
+
+TEST_P(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
+  const Fault& c = GetParam();
+  const PairChange change = c.change();
+  const bool killed = std::string_view(c.fault) == kKill;
+  Programs programs;
+  put_pair(programs.folder(), steady_pair());
+  // LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
+  // program; the other tests' runs do.
+  const int faulty = programs.start(
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null "
+      "-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" + c.fault +
+      ":when=" + c.when);
+  ASSERT_TRUE(load_p(programs, faulty));
+  put_file(programs.folder(), change.first, change.old_pair.first);
+  put_file(programs.folder(), change.second, change.old_pair.second);
+  programs.type(faulty, change.keys);
+  bool reported = false;
+  if (killed) {
+    EXPECT_EQ(programs.exit_code(faulty), "137\n");
+  } else {
+    const std::string done = change.keys == "8" ? "game saved!" : "Try again?";
+    std::string shown = programs.wait_for(faulty, done, 10s);
+    if (shown.find(done) == std::string::npos) shown = programs.wait_for(faulty, "Unhandled Error #57");
+    reported = shown.find(done) != std::string::npos;
+    if (!reported) {
+      EXPECT_NE(shown.find("Device I/O error"), std::string::npos) << shown;
+    }
+    programs.press(faulty, "C-c");
+    EXPECT_EQ(programs.exit_code(faulty), "0\n");
+  }
+
+  const int next = programs.start();
+  programs.wait_for(next, "enter a save player name?");
+  const auto found = std::make_pair(read_file(programs.folder() / change.first),
+                                    read_file(programs.folder() / change.second));
+  const bool is_old = found == change.old_pair, is_new = found == change.new_pair;
+  EXPECT_TRUE(is_old || is_new) << "one file old and one new, or neither";
+  if (c.outcome != Outcome::Either) {
+    EXPECT_EQ(is_new, c.outcome == Outcome::New);
+  }
+  if (!killed && change.keys == "8") {
+    EXPECT_EQ(reported, is_new) << "\"game saved!\" only for a new pair";
+  }
+  std::vector<std::string> expected = {kSaveA, kSaveB, change.first, change.second};
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(programs.files(), expected);
+  programs.press(next, "C-c");
+  EXPECT_EQ(programs.exit_code(next), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemCalls, FileSafety, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& row) { return row.param.name; });
 
 // A save whose files cannot be put in place, whichever of the two is
 // refused: the program's folder is a shared sticky one where the halves
@@ -508,7 +547,7 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
 // give the new files back to the player who owns the pair. Each ends with
 // one error box and the old pair; "game saved!" never shows, nothing of the
 // save is left, and the next load works.
-TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) {
+TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can set up other users' files and mounts";
   if (run_to_end({"unshare", "-m", "true"}).exit_code != 0) {
     GTEST_SKIP() << "cannot make a mount namespace here";
