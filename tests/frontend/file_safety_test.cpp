@@ -100,9 +100,19 @@ class Programs {
   }
   // Waits until the screen holds `text`; gives the last screen.
   std::string wait_for(int window, const std::string& text, std::chrono::seconds limit = 15s) {
+    return wait_for_one_of(window, {text}, limit);
+  }
+  // Waits until the screen holds one of `texts`; gives the last screen.
+  std::string wait_for_one_of(int window, const std::vector<std::string>& texts,
+                              std::chrono::seconds limit = 15s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto holds_one = [&](const std::string& shown) {
+      return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return shown.find(text) != std::string::npos;
+      });
+    };
     std::string shown = screen(window);
-    while (shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (!holds_one(shown) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
       shown = screen(window);
     }
@@ -506,8 +516,9 @@ TEST_P(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
     EXPECT_EQ(programs.exit_code(faulty), "137\n");
   } else {
     const std::string done = change.keys == "8" ? "game saved!" : "Try again?";
-    std::string shown = programs.wait_for(faulty, done, 10s);
-    if (shown.find(done) == std::string::npos) shown = programs.wait_for(faulty, "Unhandled Error #57");
+    // The piece ends either way: reported, or with the error box, which
+    // stays until it is answered.
+    const std::string shown = programs.wait_for_one_of(faulty, {done, "Unhandled Error #57"}, 25s);
     reported = shown.find(done) != std::string::npos;
     if (!reported) {
       EXPECT_NE(shown.find("Device I/O error"), std::string::npos) << shown;
