@@ -40,6 +40,7 @@ class ChildProcess {
   // The exit code once the child ends within `limit` (128 and the signal
   // when a signal ended it), or nothing while it still runs.
   std::optional<int> wait(std::chrono::milliseconds limit);
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
