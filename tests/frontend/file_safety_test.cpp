@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "core/core_fixture.h"
 #include "support/headless.h"
+#include "support/leftovers.h"
 #include "tmux_session.h"
 
 namespace kestrel::testing {
@@ -39,9 +40,13 @@ const std::string kSaveB = "p zqt save b.dat";
 // folder; a second folder beside it stands for the rest of the disk.
 class Programs {
  public:
-  Programs() { fs::copy_file(tested_program(), folder() / "kestrel"); }
+  Programs() {
+    leftovers().watch_tmux_server(socket());
+    fs::copy_file(tested_program(), folder() / "kestrel");
+  }
   ~Programs() {
     tmux({"kill-server"}, false);
+    leftovers().forget_tmux_server(socket());
     // A program that outlived its terminal must not outlive the test.
     for (pid_t pid : running()) ::kill(pid, SIGKILL);
   }
@@ -166,9 +171,10 @@ class Programs {
   static std::string name(int window) { return "w" + std::to_string(window); }
   static std::string target(int window) { return "k:" + name(window); }
   fs::path exit_file(int window) const { return notes_.path() / ("exit" + std::to_string(window)); }
+  fs::path socket() const { return notes_.path() / "tmux"; }
 
   std::string tmux(std::vector<std::string> args, bool must_work = true) {
-    args.insert(args.begin(), {"tmux", "-S", (notes_.path() / "tmux").string()});
+    args.insert(args.begin(), {"tmux", "-S", socket().string()});
     const Finished done = run_to_end(args);
     if (must_work && done.exit_code != 0) throw std::runtime_error("tmux: " + done.output);
     return done.output;
@@ -567,8 +573,9 @@ TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks
   const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   struct Case {
     const char* what;
-    // Sets up the folder and gives the shell command that starts the program.
-    std::function<std::string(const fs::path&)> set_up;
+    // Sets up the program's folder, with the other folder for the rest of
+    // the disk, and gives the shell command that starts the program.
+    std::function<std::string(const fs::path&, const fs::path&)> set_up;
     int error;
     std::vector<std::string> left;  // the files of the folder afterwards
   };
@@ -579,7 +586,7 @@ TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks
   // A shared sticky folder, the binary half another user's and the text half
   // `text_owner`'s, both writable by all; the program runs as nobody.
   const auto sticky = [&](uid_t text_owner) {
-    return [&, text_owner](const fs::path& folder) {
+    return [&, text_owner](const fs::path& folder, const fs::path&) {
       fs::permissions(folder, fs::perms(01777));
       owned(folder / kSaveA, text_owner, fs::perms(0666));
       owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
@@ -591,15 +598,15 @@ TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks
       {"a sticky folder, the binary half alone another user's", sticky(kNobody), 70,
        {kSaveA, kSaveB}},
       {"the binary half a mount point",
-       [&](const fs::path& folder) {
-         const fs::path mounted = folder.parent_path() / (folder.filename().string() + "-mounted");
+       [&](const fs::path& folder, const fs::path& outside) {
+         const fs::path mounted = outside / "mounted";
          fs::copy_file(folder / kSaveB, mounted);
          return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
-                "\" \"" + kSaveB + "\" && exec ./kestrel'; rm -f '" + mounted.string() + "'";
+                "\" \"" + kSaveB + "\" && exec ./kestrel'";
        },
        75, {kSaveA, kSaveB}},
       {"a read-only folder with an empty work folder in it",
-       [&](const fs::path& folder) {
+       [&](const fs::path& folder, const fs::path&) {
          fs::create_directory(folder / ".kestrel-work");
          owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
          owned(folder / kSaveA, kNobody, fs::perms(0644));
@@ -609,7 +616,7 @@ TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks
        },
        70, {".kestrel-work", kSaveA, kSaveB}},
       {"root, the pair a player's own, and no file can be given back to its owner",
-       [&](const fs::path& folder) {
+       [&](const fs::path& folder, const fs::path&) {
          owned(folder / kSaveA, kNobody, fs::perms(0600));
          owned(folder / kSaveB, kNobody, fs::perms(0600));
          // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
@@ -624,7 +631,7 @@ TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks
     const auto old_pair = other_pair();
     Programs programs;
     put_pair(programs.folder(), old_pair);
-    const std::string command = c.set_up(programs.folder());
+    const std::string command = c.set_up(programs.folder(), programs.outside());
     // Started from its folder, by the command the case gives.
     const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
     ASSERT_TRUE(load_p(programs, game));

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/leftovers.h"
+
 extern char** environ;
 
 namespace kestrel::testing {
@@ -140,6 +142,7 @@ PaneCapture parse_capture(std::string_view output) {
 TmuxSession::TmuxSession(const std::filesystem::path& socket, std::string_view command, int columns,
                          int rows)
     : socket_(socket) {
+  leftovers().watch_tmux_server(socket_);
   tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
         std::to_string(rows), std::string(command)});
 }
@@ -151,6 +154,7 @@ TmuxSession::~TmuxSession() {
   } catch (const std::exception&) {
     // The server had already gone with its last pane.
   }
+  leftovers().forget_tmux_server(socket_);
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> args) {
