@@ -232,19 +232,36 @@ std::pair<std::string, std::string> pair_in(const fs::path& folder) {
   return ::testing::AssertionSuccess();
 }
 
-// A fault at a chosen system call of a piece of work (below).
-struct Fault;
+// Each row of a table as a test of its own, FileSafety.NAME/ROW, which runs
+// `check` on the row, so that ctest runs the rows side by side. They are
+// registered here rather than by TEST_P, which would give the suite a single
+// table: the suite keeps its name, by which scripts/test picks it out.
+template <typename Row>
+class RowTest : public ::testing::Test {
+ public:
+  RowTest(void (*check)(const Row&), const Row& row) : check_(check), row_(row) {}
+  void TestBody() override { check_(row_); }
 
-// The suite of the player's files, which scripts/test picks out by its name to
-// run again against the sanitizer builds: all its tests share this fixture,
-// since gtest gives a suite one fixture, and with it one table of parameters,
-// the faults.
-class FileSafety : public ::testing::TestWithParam<Fault> {};
+ private:
+  void (*check_)(const Row&);
+  const Row& row_;
+};
+
+template <typename Row, std::size_t N>
+bool each_row_a_test(const char* name, const Row (&rows)[N], void (*check)(const Row&), int line) {
+  for (const Row& row : rows) {
+    ::testing::RegisterTest("FileSafety", (std::string(name) + "/" + row.name).c_str(), nullptr,
+                            row.what, __FILE__, line, [check, &row]() -> ::testing::Test* {
+                              return new RowTest<Row>(check, row);
+                            });
+  }
+  return true;
+}
 
 // A link in place of one of the game's files is never followed, however the
 // game comes to the file: the error box shows at once, and what it leads to
 // stays as it was.
-TEST_F(FileSafety, LinksAreNotFollowed) {
+TEST(FileSafety, LinksAreNotFollowed) {
   struct Case {
     const char* what;
     std::string file;
@@ -283,7 +300,7 @@ TEST_F(FileSafety, LinksAreNotFollowed) {
 
 // A pipe or a device in place of one of the game's files never holds the
 // game up: the error box shows at once, and a close request ends the program.
-TEST_F(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
+TEST(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
   struct Case {
     const char* what;
     std::string file;
@@ -321,7 +338,7 @@ TEST_F(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
 
 // A huge file in a half's place never holds up a close request: reading a
 // line as long as the file, the program ends at once, saving nothing.
-TEST_F(FileSafety, AHugeHalfNeverHoldsUpAClose) {
+TEST(FileSafety, AHugeHalfNeverHoldsUpAClose) {
   struct Case {
     const char* what;
     int close_signal;  // 0: Ctrl+C
@@ -352,7 +369,7 @@ TEST_F(FileSafety, AHugeHalfNeverHoldsUpAClose) {
 
 // Two programs save one name at the same moment, again and again: the pair
 // is always the whole save of one of them, never a mix of the two.
-TEST_F(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
+TEST(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
   const auto first_pair = steady_pair();
   const auto second_pair = other_pair();
   Programs programs;
@@ -497,12 +514,7 @@ const Fault kFaults[] = {
      saving, "flock", "1+", "error=ENOLCK", Outcome::New},
 };
 
-void PrintTo(const Fault& fault, std::ostream* out) {
-  *out << fault.what;
-}
-
-TEST_P(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
-  const Fault& c = GetParam();
+void check_fault(const Fault& c) {
   const PairChange change = c.change();
   const bool killed = std::string_view(c.fault) == kKill;
   Programs programs;
@@ -553,8 +565,8 @@ TEST_P(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
   EXPECT_EQ(programs.exit_code(next), "0\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(SystemCalls, FileSafety, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<Fault>& row) { return row.param.name; });
+[[maybe_unused]] const bool kFaultTests = each_row_a_test(
+    "AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew", kFaults, check_fault, __LINE__);
 
 // A save whose files cannot be put in place, whichever of the two is
 // refused: the program's folder is a shared sticky one where the halves
@@ -563,97 +575,107 @@ INSTANTIATE_TEST_SUITE_P(SystemCalls, FileSafety, ::testing::ValuesIn(kFaults),
 // read-only but for an empty work folder the player made, or root cannot
 // give the new files back to the player who owns the pair. Each ends with
 // one error box and the old pair; "game saved!" never shows, nothing of the
-// save is left, and the next load works.
-TEST_F(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) {
+// save is left, and the next load works. Each case is a test of its own.
+constexpr uid_t kNobody = 65534, kSomeoneElse = 1234;
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+void owned(const fs::path& file, uid_t uid, fs::perms perms) {
+  if (::chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
+  fs::permissions(file, perms);
+}
+
+// A shared sticky folder, the binary half another user's and the text half
+// `text_owner`'s, both writable by all; the program runs as nobody.
+std::string sticky_folder(const fs::path& folder, uid_t text_owner) {
+  fs::permissions(folder, fs::perms(01777));
+  owned(folder / kSaveA, text_owner, fs::perms(0666));
+  owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
+  return kAsNobody + " ./kestrel";
+}
+
+struct BlockedSave {
+  const char* name;
+  const char* what;
+  // Sets up the program's folder, with the other folder for the rest of the
+  // disk, and gives the shell command that starts the program.
+  std::string (*set_up)(const fs::path& folder, const fs::path& outside);
+  int error;
+  std::vector<std::string> left;  // the files of the folder afterwards
+};
+
+const BlockedSave kBlockedSaves[] = {
+    {"StickyFolderBothHalvesAnotherUsers", "a sticky folder, both halves another user's",
+     [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kSomeoneElse); },
+     70, {kSaveA, kSaveB}},
+    {"StickyFolderTheBinaryHalfAloneAnotherUsers",
+     "a sticky folder, the binary half alone another user's",
+     [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kNobody); }, 70,
+     {kSaveA, kSaveB}},
+    {"BinaryHalfAMountPoint", "the binary half a mount point",
+     [](const fs::path& folder, const fs::path& outside) {
+       const fs::path mounted = outside / "mounted";
+       fs::copy_file(folder / kSaveB, mounted);
+       return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
+              "\" \"" + kSaveB + "\" && exec ./kestrel'";
+     },
+     75, {kSaveA, kSaveB}},
+    {"ReadOnlyFolderWithAnEmptyWorkFolder", "a read-only folder with an empty work folder in it",
+     [](const fs::path& folder, const fs::path&) {
+       fs::create_directory(folder / ".kestrel-work");
+       owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
+       owned(folder / kSaveA, kNobody, fs::perms(0644));
+       owned(folder / kSaveB, kNobody, fs::perms(0644));
+       owned(folder, kNobody, fs::perms(0555));
+       return kAsNobody + " ./kestrel";
+     },
+     70, {".kestrel-work", kSaveA, kSaveB}},
+    {"RootCannotGiveTheFilesBackToTheirOwner",
+     "root, the pair a player's own, and no file can be given back to its owner",
+     [](const fs::path& folder, const fs::path&) {
+       owned(folder / kSaveA, kNobody, fs::perms(0600));
+       owned(folder / kSaveB, kNobody, fs::perms(0600));
+       // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
+       // traced program.
+       return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
+              "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
+     },
+     70, {kSaveA, kSaveB}},
+};
+
+void check_blocked_save(const BlockedSave& c) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can set up other users' files and mounts";
   if (run_to_end({"unshare", "-m", "true"}).exit_code != 0) {
     GTEST_SKIP() << "cannot make a mount namespace here";
   }
-  constexpr uid_t kNobody = 65534, kSomeoneElse = 1234;
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  struct Case {
-    const char* what;
-    // Sets up the program's folder, with the other folder for the rest of
-    // the disk, and gives the shell command that starts the program.
-    std::function<std::string(const fs::path&, const fs::path&)> set_up;
-    int error;
-    std::vector<std::string> left;  // the files of the folder afterwards
-  };
-  const auto owned = [](const fs::path& file, uid_t uid, fs::perms perms) {
-    if (::chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
-    fs::permissions(file, perms);
-  };
-  // A shared sticky folder, the binary half another user's and the text half
-  // `text_owner`'s, both writable by all; the program runs as nobody.
-  const auto sticky = [&](uid_t text_owner) {
-    return [&, text_owner](const fs::path& folder, const fs::path&) {
-      fs::permissions(folder, fs::perms(01777));
-      owned(folder / kSaveA, text_owner, fs::perms(0666));
-      owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
-      return as_nobody + " ./kestrel";
-    };
-  };
-  const Case cases[] = {
-      {"a sticky folder, both halves another user's", sticky(kSomeoneElse), 70, {kSaveA, kSaveB}},
-      {"a sticky folder, the binary half alone another user's", sticky(kNobody), 70,
-       {kSaveA, kSaveB}},
-      {"the binary half a mount point",
-       [&](const fs::path& folder, const fs::path& outside) {
-         const fs::path mounted = outside / "mounted";
-         fs::copy_file(folder / kSaveB, mounted);
-         return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
-                "\" \"" + kSaveB + "\" && exec ./kestrel'";
-       },
-       75, {kSaveA, kSaveB}},
-      {"a read-only folder with an empty work folder in it",
-       [&](const fs::path& folder, const fs::path&) {
-         fs::create_directory(folder / ".kestrel-work");
-         owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
-         owned(folder / kSaveA, kNobody, fs::perms(0644));
-         owned(folder / kSaveB, kNobody, fs::perms(0644));
-         owned(folder, kNobody, fs::perms(0555));
-         return as_nobody + " ./kestrel";
-       },
-       70, {".kestrel-work", kSaveA, kSaveB}},
-      {"root, the pair a player's own, and no file can be given back to its owner",
-       [&](const fs::path& folder, const fs::path&) {
-         owned(folder / kSaveA, kNobody, fs::perms(0600));
-         owned(folder / kSaveB, kNobody, fs::perms(0600));
-         // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
-         // traced program.
-         return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
-                "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
-       },
-       70, {kSaveA, kSaveB}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto old_pair = other_pair();
-    Programs programs;
-    put_pair(programs.folder(), old_pair);
-    const std::string command = c.set_up(programs.folder(), programs.outside());
-    // Started from its folder, by the command the case gives.
-    const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
-    ASSERT_TRUE(load_p(programs, game));
-    programs.type(game, "8");
-    const std::string box = "Unhandled Error #" + std::to_string(c.error);
-    std::string shown = programs.wait_for(game, box);
-    ASSERT_NE(shown.find(box), std::string::npos) << shown;
-    programs.press(game, "y");
-    shown = programs.wait_until_gone(game, "Unhandled Error");
-    EXPECT_EQ(shown.find("game saved!"), std::string::npos) << shown;
-    EXPECT_EQ(pair_in(programs.folder()), old_pair);
-    EXPECT_EQ(programs.files(), c.left);
-    // The next load, in the same program, finds the old pair and no box.
-    programs.type(game, "9");
-    ASSERT_TRUE(load_p(programs, game));
-    shown = programs.screen(game);
-    EXPECT_EQ(shown.find("Unhandled"), std::string::npos) << shown;
-    programs.press(game, "C-c");
-    EXPECT_EQ(programs.exit_code(game), "0\n");
-    EXPECT_EQ(programs.files(), c.left);
-  }
+  const auto old_pair = other_pair();
+  Programs programs;
+  put_pair(programs.folder(), old_pair);
+  const std::string command = c.set_up(programs.folder(), programs.outside());
+  // Started from its folder, by the command the case gives.
+  const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
+  ASSERT_TRUE(load_p(programs, game));
+  programs.type(game, "8");
+  const std::string box = "Unhandled Error #" + std::to_string(c.error);
+  std::string shown = programs.wait_for(game, box);
+  ASSERT_NE(shown.find(box), std::string::npos) << shown;
+  programs.press(game, "y");
+  shown = programs.wait_until_gone(game, "Unhandled Error");
+  EXPECT_EQ(shown.find("game saved!"), std::string::npos) << shown;
+  EXPECT_EQ(pair_in(programs.folder()), old_pair);
+  EXPECT_EQ(programs.files(), c.left);
+  // The next load, in the same program, finds the old pair and no box.
+  programs.type(game, "9");
+  ASSERT_TRUE(load_p(programs, game));
+  shown = programs.screen(game);
+  EXPECT_EQ(shown.find("Unhandled"), std::string::npos) << shown;
+  programs.press(game, "C-c");
+  EXPECT_EQ(programs.exit_code(game), "0\n");
+  EXPECT_EQ(programs.files(), c.left);
 }
+
+[[maybe_unused]] const bool kBlockedSaveTests =
+    each_row_a_test("ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks", kBlockedSaves,
+                    check_blocked_save, __LINE__);
 
 // Where /proc is not mounted, the program still keeps its files in its own
 // folder when it was started by a path, and refuses to start, saying why,
