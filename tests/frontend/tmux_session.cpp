@@ -1,20 +1,14 @@
 #include "tmux_session.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "support/command_output.h"
 #include "support/leftovers.h"
-
-extern char** environ;
 
 namespace kestrel::testing {
 
@@ -23,35 +17,12 @@ namespace {
 constexpr auto kPollEvery = std::chrono::milliseconds(20);
 
 // Runs a program with its arguments and gives what it printed; throws when
-// it fails.
+// it fails or takes longer than 20 s.
 std::string run(const std::vector<std::string>& args, bool quiet = false) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
+  if (std::optional<std::string> output = command_output(args, quiet, std::chrono::seconds(20))) {
+    return *output;
   }
-  close(out[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("failed: " + args[0] + " " + (args.size() > 1 ? args[1] : ""));
-  }
-  return output;
+  throw std::runtime_error("failed: " + args[0] + " " + (args.size() > 1 ? args[1] : ""));
 }
 
 // The PC colour of an ANSI colour number 0 to 15.

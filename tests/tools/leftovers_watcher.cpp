@@ -8,12 +8,7 @@
 // servers still named, with every process of the sessions of their live
 // panes, then the processes that are still the ones named, and then removes
 // the paths.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,56 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/leftovers.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using kestrel::testing::command_output;
 using kestrel::testing::processes_in_session;
 using kestrel::testing::running_process;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPatience = std::chrono::seconds(1);
-
-// What a command printed on standard output, given up after 5 s; nothing
-// when it could not run or failed.
-std::string output_of(const std::vector<std::string>& command) {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string output;
-  bool ended = spawned != 0;
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  for (pollfd ready{out[0], POLLIN, 0}; !ended && Clock::now() < end;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (::poll(&ready, 1, static_cast<int>(left.count()) + 1) != 1) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-    ended = n <= 0;
-  }
-  ::close(out[0]);
-  if (spawned != 0) return "";
-  if (!ended) ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : "";
-}
 
 // Whether the process named is still the one it was.
 bool still_there(pid_t pid, unsigned long long start) {
@@ -106,8 +64,10 @@ void end_processes(const std::map<pid_t, unsigned long long>& processes) {
 // killed first (over and over, in case one forks as it goes), then the
 // server is asked to end, and killed when it has not within a second.
 void end_tmux_server(const fs::path& socket) {
-  std::istringstream panes(output_of({"tmux", "-S", socket.string(), "list-panes", "-a", "-F",
-                                      "#{pid} #{pane_pid} #{pane_dead}"}));
+  std::istringstream panes(command_output({"tmux", "-S", socket.string(), "list-panes", "-a",
+                                           "-F", "#{pid} #{pane_pid} #{pane_dead}"},
+                                          true, std::chrono::seconds(5))
+                               .value_or(""));
   std::map<pid_t, unsigned long long> servers;
   std::set<pid_t> sessions;
   for (std::string line; std::getline(panes, line);) {
