@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,47 +44,56 @@ bool still_there(pid_t pid, unsigned long long start) {
 // Sends SIGTERM to the processes, and SIGKILL to those still there a second
 // later.
 void end_processes(const std::map<pid_t, unsigned long long>& processes) {
-  for (const auto& [pid, start] : processes) {
-    if (still_there(pid, start)) ::kill(pid, SIGTERM);
-  }
-  const auto end = Clock::now() + kPatience;
-  for (bool waiting = true; waiting;) {
-    waiting = false;
-    for (const auto& [pid, start] : processes) waiting = waiting || still_there(pid, start);
-    if (waiting && Clock::now() >= end) {
-      for (const auto& [pid, start] : processes) {
-        if (still_there(pid, start)) ::kill(pid, SIGKILL);
-      }
-      break;
+  const auto left = [&] {
+    std::vector<pid_t> found;
+    for (const auto& [pid, start] : processes) {
+      if (still_there(pid, start)) found.push_back(pid);
     }
-    if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return found;
+  };
+  for (const pid_t pid : left()) ::kill(pid, SIGTERM);
+  const auto end = Clock::now() + kPatience;
+  while (!left().empty() && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  for (const pid_t pid : left()) ::kill(pid, SIGKILL);
 }
 
-// Ends a tmux server and everything in its panes: the panes' sessions are
-// killed first (over and over, in case one forks as it goes), then the
-// server is asked to end, and killed when it has not within a second.
+// Ends a tmux server and everything in its panes: the processes of the
+// panes' sessions are killed first (again, in case one forked meanwhile),
+// then the server is asked to end, and killed when it has not within a
+// second. A server that does not answer is given a second, in case a test
+// killed as it started one left it starting.
 void end_tmux_server(const fs::path& socket) {
-  std::istringstream panes(command_output({"tmux", "-S", socket.string(), "list-panes", "-a",
-                                           "-F", "#{pid} #{pane_pid} #{pane_dead}"},
-                                          true, std::chrono::seconds(5))
-                               .value_or(""));
+  std::optional<std::string> panes;
+  const auto end = Clock::now() + kPatience;
+  while (!(panes = command_output({"tmux", "-S", socket.string(), "list-panes", "-a", "-F",
+                                   "#{pid} #{pane_pid} #{pane_dead}"},
+                                  true, std::chrono::seconds(5))) &&
+         Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   std::map<pid_t, unsigned long long> servers;
   std::set<pid_t> sessions;
-  for (std::string line; std::getline(panes, line);) {
+  std::istringstream lines(panes.value_or(""));
+  for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     pid_t server = 0, pane = 0;
     int dead = 1;
     if (!(fields >> server >> pane >> dead) || server <= 1 || pane <= 1) continue;
     if (const auto process = running_process(server)) servers[server] = process->start;
-    if (dead == 0) sessions.insert(pane);
+    // A pane's session is the pane's own while its first process lives (or
+    // is a zombie); once that is gone, only while no other process has taken
+    // its number, as a leader of a session of its own.
+    if (dead == 0 || !running_process(pane)) sessions.insert(pane);
   }
   for (int round = 0; round < 10; ++round) {
-    bool killed = false;
+    std::vector<pid_t> left;
     for (const pid_t session : sessions) {
-      for (const pid_t pid : processes_in_session(session)) killed = ::kill(pid, SIGKILL) == 0 || killed;
+      for (const pid_t pid : processes_in_session(session)) left.push_back(pid);
     }
-    if (!killed) break;
+    if (left.empty()) break;
+    for (const pid_t pid : left) ::kill(pid, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   end_processes(servers);
@@ -100,16 +110,24 @@ int main() {
     const std::size_t space = line.find(' ');
     if (space == std::string::npos) continue;
     const std::string kind = line.substr(1, space - 1), what = line.substr(space + 1);
-    if (kind == "tmux") {
-      watch ? void(tmux_servers.insert(what)) : void(tmux_servers.erase(what));
+    if (kind == "tmux" && watch) {
+      tmux_servers.insert(what);
+    } else if (kind == "tmux") {
+      tmux_servers.erase(what);
+    } else if (kind == "path" && watch) {
+      paths.insert(what);
     } else if (kind == "path") {
-      watch ? void(paths.insert(what)) : void(paths.erase(what));
+      paths.erase(what);
     } else if (kind == "process") {
       std::istringstream fields(what);
       pid_t pid = 0;
       unsigned long long start = 0;
       fields >> pid >> start;
-      watch ? void(processes[pid] = start) : void(processes.erase(pid));
+      if (watch) {
+        processes[pid] = start;
+      } else {
+        processes.erase(pid);
+      }
     }
   }
   for (const fs::path& socket : tmux_servers) end_tmux_server(socket);
