@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/leftovers.h"
+#include "support/temp_folder.h"
+
 extern char** environ;
 
 namespace kestrel::testing {
@@ -80,6 +83,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const Option
   }
   ::close(output);
   if (pid_ < 0) throw std::runtime_error(std::string("cannot fork: ") + std::strerror(errno));
+  try {
+    leftovers().watch_process(pid_);
+  } catch (...) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    throw;
+  }
 }
 
 ChildProcess::~ChildProcess() {
@@ -91,6 +101,7 @@ ChildProcess::~ChildProcess() {
   if (!wait(std::chrono::seconds(1))) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    leftovers().forget_process(pid_);
   }
 }
 
@@ -101,6 +112,7 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      leftovers().forget_process(pid_);
     } else if (std::chrono::steady_clock::now() >= end) {
       break;
     } else {
@@ -112,19 +124,15 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
 
 Finished run_to_end(const std::vector<std::string>& command,
                     const EnvironmentChanges& environment) {
-  char path[] = "/tmp/kestrel-output-XXXXXX";
-  const int file = mkstemp(path);
-  if (file < 0) throw std::runtime_error("cannot make a temporary file");
-  ::close(file);
+  const TempFolder folder("kestrel-output");
   ChildProcess::Options options;
   options.environment = environment;
-  options.output = path;
+  options.output = folder.path() / "output";
   ChildProcess child(command, options);
   const std::optional<int> code = child.wait(std::chrono::seconds(20));
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(options.output, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  std::remove(path);
   if (!code) throw std::runtime_error(command[0] + " did not end");
   return {*code, text.str()};
 }

@@ -21,7 +21,8 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 
 // A program run by a test. Its standard output and error go to one file. A
 // child still running when this goes away is sent SIGTERM, and SIGKILL if it
-// has not ended within a second.
+// has not ended within a second; the test's watcher does the same should the
+// test's process end first (support/leftovers.h).
 class ChildProcess {
  public:
   struct Options {
@@ -40,6 +41,7 @@ class ChildProcess {
   // The exit code once the child ends within `limit` (128 and the signal
   // when a signal ended it), or nothing while it still runs.
   std::optional<int> wait(std::chrono::milliseconds limit);
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "core/core_fixture.h"
 #include "support/headless.h"
+#include "support/leftovers.h"
 #include "tmux_session.h"
 
 namespace kestrel::testing {
@@ -39,9 +40,13 @@ const std::string kSaveB = "p zqt save b.dat";
 // folder; a second folder beside it stands for the rest of the disk.
 class Programs {
  public:
-  Programs() { fs::copy_file(tested_program(), folder() / "kestrel"); }
+  Programs() {
+    leftovers().watch_tmux_server(socket());
+    fs::copy_file(tested_program(), folder() / "kestrel");
+  }
   ~Programs() {
     tmux({"kill-server"}, false);
+    leftovers().forget_tmux_server(socket());
     // A program that outlived its terminal must not outlive the test.
     for (pid_t pid : running()) ::kill(pid, SIGKILL);
   }
@@ -100,9 +105,19 @@ class Programs {
   }
   // Waits until the screen holds `text`; gives the last screen.
   std::string wait_for(int window, const std::string& text, std::chrono::seconds limit = 15s) {
+    return wait_for_one_of(window, {text}, limit);
+  }
+  // Waits until the screen holds one of `texts`; gives the last screen.
+  std::string wait_for_one_of(int window, const std::vector<std::string>& texts,
+                              std::chrono::seconds limit = 15s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto holds_one = [&](const std::string& shown) {
+      return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return shown.find(text) != std::string::npos;
+      });
+    };
     std::string shown = screen(window);
-    while (shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (!holds_one(shown) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
       shown = screen(window);
     }
@@ -156,9 +171,10 @@ class Programs {
   static std::string name(int window) { return "w" + std::to_string(window); }
   static std::string target(int window) { return "k:" + name(window); }
   fs::path exit_file(int window) const { return notes_.path() / ("exit" + std::to_string(window)); }
+  fs::path socket() const { return notes_.path() / "tmux"; }
 
   std::string tmux(std::vector<std::string> args, bool must_work = true) {
-    args.insert(args.begin(), {"tmux", "-S", (notes_.path() / "tmux").string()});
+    args.insert(args.begin(), {"tmux", "-S", socket().string()});
     const Finished done = run_to_end(args);
     if (must_work && done.exit_code != 0) throw std::runtime_error("tmux: " + done.output);
     return done.output;
@@ -214,6 +230,32 @@ std::pair<std::string, std::string> pair_in(const fs::path& folder) {
     return ::testing::AssertionFailure() << "no main screen:\n" << shown;
   }
   return ::testing::AssertionSuccess();
+}
+
+// Each row of a table as a test of its own, FileSafety.NAME/ROW, which runs
+// `check` on the row, so that ctest runs the rows side by side. They are
+// registered here rather than by TEST_P, which would give the suite a single
+// table: the suite keeps its name, by which scripts/test picks it out.
+template <typename Row>
+class RowTest : public ::testing::Test {
+ public:
+  RowTest(void (*check)(const Row&), const Row& row) : check_(check), row_(row) {}
+  void TestBody() override { check_(row_); }
+
+ private:
+  void (*check_)(const Row&);
+  const Row& row_;
+};
+
+template <typename Row, std::size_t N>
+bool each_row_a_test(const char* name, const Row (&rows)[N], void (*check)(const Row&), int line) {
+  for (const Row& row : rows) {
+    ::testing::RegisterTest("FileSafety", (std::string(name) + "/" + row.name).c_str(), nullptr,
+                            row.what, __FILE__, line, [check, &row]() -> ::testing::Test* {
+                              return new RowTest<Row>(check, row);
+                            });
+  }
+  return true;
 }
 
 // A link in place of one of the game's files is never followed, however the
@@ -406,99 +448,125 @@ PairChange updating_the_high_scores() {
 // followed, when the second cannot be made, by the rename that puts the
 // first old file back); fsync 5 of the program's folder and 6 of the work
 // folder.
-TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
-  enum Outcome { Old, New, Either };
-  struct Case {
-    const char* what;
-    PairChange (*change)();
-    const char* calls;
-    const char* when;
-    const char* fault;  // "signal=KILL", or the error the call gives
-    Outcome outcome;
-  };
-  const char* const kWrites = "pwrite64";
-  const char* const kSyncs = "fsync,fdatasync";
-  const char* const kRenames = "rename,renameat,renameat2";
-  const char* const kKill = "signal=KILL";
-  const char* const kEio = "error=EIO";
-  const Case cases[] = {
-      {"a kill as the new text half is written", saving, kWrites, "1", kKill, Old},
-      {"a kill as the new binary half is written", saving, kWrites, "2", kKill, Old},
-      {"a kill as the new text half is synced", saving, kSyncs, "1", kKill, Old},
-      {"a kill as the new binary half is synced", saving, kSyncs, "2", kKill, Old},
-      {"a kill as the list is synced", saving, kSyncs, "3", kKill, Old},
-      {"a kill as the list is committed", saving, kRenames, "1", kKill, Either},
-      {"a kill as the commit is synced", saving, kSyncs, "4", kKill, New},
-      {"a kill as the text half is replaced", saving, kRenames, "2", kKill, New},
-      {"a kill between the two replacements", saving, kRenames, "3", kKill, New},
-      {"a kill as the program's folder is synced", saving, kSyncs, "5", kKill, New},
-      {"a kill as the work folder is synced at the end", saving, kSyncs, "6", kKill, New},
-      {"a kill between the two replacements of the high scores", updating_the_high_scores,
-       kRenames, "3", kKill, New},
-      {"a failed sync of a new file", saving, kSyncs, "2", kEio, Old},
-      {"a failed commit", saving, kRenames, "1", kEio, Old},
-      {"a failed replacement, which works when tried again", saving, kRenames, "2", kEio, New},
-      {"every replacement failing until the program ends", saving, kRenames, "2+", kEio, Old},
-      {"every replacement of the high scores failing until the program ends",
-       updating_the_high_scores, kRenames, "2+", kEio, Old},
-      {"the second replacement failing twice, the first put back", saving, kRenames, "3..4", kEio,
-       Old},
-      {"the second replacement of the high scores failing twice, the first put back",
-       updating_the_high_scores, kRenames, "3..4", kEio, Old},
-      {"flock refused at every call, as on a file system without locks", saving, "flock", "1+",
-       "error=ENOLCK", New},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const PairChange change = c.change();
-    const bool killed = std::string_view(c.fault) == kKill;
-    Programs programs;
-    put_pair(programs.folder(), steady_pair());
-    // LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
-    // program; the other tests' runs do.
-    const int faulty = programs.start(
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null "
-        "-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" + c.fault +
-        ":when=" + c.when);
-    ASSERT_TRUE(load_p(programs, faulty));
-    put_file(programs.folder(), change.first, change.old_pair.first);
-    put_file(programs.folder(), change.second, change.old_pair.second);
-    programs.type(faulty, change.keys);
-    bool reported = false;
-    if (killed) {
-      EXPECT_EQ(programs.exit_code(faulty), "137\n");
-    } else {
-      const std::string done = change.keys == "8" ? "game saved!" : "Try again?";
-      std::string shown = programs.wait_for(faulty, done, 10s);
-      if (shown.find(done) == std::string::npos) shown = programs.wait_for(faulty, "Unhandled Error #57");
-      reported = shown.find(done) != std::string::npos;
-      if (!reported) {
-        EXPECT_NE(shown.find("Device I/O error"), std::string::npos) << shown;
-      }
-      programs.press(faulty, "C-c");
-      EXPECT_EQ(programs.exit_code(faulty), "0\n");
-    }
+//
+// Each fault is a test of its own, so that ctest runs them side by side.
+enum class Outcome { Old, New, Either };
 
-    const int next = programs.start();
-    programs.wait_for(next, "enter a save player name?");
-    const auto found = std::make_pair(read_file(programs.folder() / change.first),
-                                      read_file(programs.folder() / change.second));
-    const bool is_old = found == change.old_pair, is_new = found == change.new_pair;
-    EXPECT_TRUE(is_old || is_new) << "one file old and one new, or neither";
-    if (c.outcome != Either) {
-      EXPECT_EQ(is_new, c.outcome == New);
+struct Fault {
+  const char* name;
+  const char* what;
+  PairChange (*change)();
+  const char* calls;
+  const char* when;
+  const char* fault;  // "signal=KILL", or the error the call gives
+  Outcome outcome;
+};
+
+const char* const kWrites = "pwrite64";
+const char* const kSyncs = "fsync,fdatasync";
+const char* const kRenames = "rename,renameat,renameat2";
+const char* const kKill = "signal=KILL";
+const char* const kEio = "error=EIO";
+
+const Fault kFaults[] = {
+    {"KillAsTheNewTextHalfIsWritten", "a kill as the new text half is written", saving, kWrites,
+     "1", kKill, Outcome::Old},
+    {"KillAsTheNewBinaryHalfIsWritten", "a kill as the new binary half is written", saving,
+     kWrites, "2", kKill, Outcome::Old},
+    {"KillAsTheNewTextHalfIsSynced", "a kill as the new text half is synced", saving, kSyncs, "1",
+     kKill, Outcome::Old},
+    {"KillAsTheNewBinaryHalfIsSynced", "a kill as the new binary half is synced", saving, kSyncs,
+     "2", kKill, Outcome::Old},
+    {"KillAsTheListIsSynced", "a kill as the list is synced", saving, kSyncs, "3", kKill,
+     Outcome::Old},
+    {"KillAsTheListIsCommitted", "a kill as the list is committed", saving, kRenames, "1", kKill,
+     Outcome::Either},
+    {"KillAsTheCommitIsSynced", "a kill as the commit is synced", saving, kSyncs, "4", kKill,
+     Outcome::New},
+    {"KillAsTheTextHalfIsReplaced", "a kill as the text half is replaced", saving, kRenames, "2",
+     kKill, Outcome::New},
+    {"KillBetweenTheTwoReplacements", "a kill between the two replacements", saving, kRenames,
+     "3", kKill, Outcome::New},
+    {"KillAsTheProgramsFolderIsSynced", "a kill as the program's folder is synced", saving,
+     kSyncs, "5", kKill, Outcome::New},
+    {"KillAsTheWorkFolderIsSyncedAtTheEnd", "a kill as the work folder is synced at the end",
+     saving, kSyncs, "6", kKill, Outcome::New},
+    {"KillBetweenTheTwoReplacementsOfTheHighScores",
+     "a kill between the two replacements of the high scores", updating_the_high_scores,
+     kRenames, "3", kKill, Outcome::New},
+    {"FailedSyncOfANewFile", "a failed sync of a new file", saving, kSyncs, "2", kEio,
+     Outcome::Old},
+    {"FailedCommit", "a failed commit", saving, kRenames, "1", kEio, Outcome::Old},
+    {"FailedReplacementThatWorksWhenTriedAgain",
+     "a failed replacement, which works when tried again", saving, kRenames, "2", kEio,
+     Outcome::New},
+    {"EveryReplacementFailing", "every replacement failing until the program ends", saving,
+     kRenames, "2+", kEio, Outcome::Old},
+    {"EveryReplacementOfTheHighScoresFailing",
+     "every replacement of the high scores failing until the program ends",
+     updating_the_high_scores, kRenames, "2+", kEio, Outcome::Old},
+    {"SecondReplacementFailingTwice", "the second replacement failing twice, the first put back",
+     saving, kRenames, "3..4", kEio, Outcome::Old},
+    {"SecondReplacementOfTheHighScoresFailingTwice",
+     "the second replacement of the high scores failing twice, the first put back",
+     updating_the_high_scores, kRenames, "3..4", kEio, Outcome::Old},
+    {"FlockRefusedAtEveryCall", "flock refused at every call, as on a file system without locks",
+     saving, "flock", "1+", "error=ENOLCK", Outcome::New},
+};
+
+void check_fault(const Fault& c) {
+  const PairChange change = c.change();
+  const bool killed = std::string_view(c.fault) == kKill;
+  Programs programs;
+  put_pair(programs.folder(), steady_pair());
+  // LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
+  // program; the other tests' runs do.
+  const int faulty = programs.start(
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null "
+      "-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" + c.fault +
+      ":when=" + c.when);
+  ASSERT_TRUE(load_p(programs, faulty));
+  put_file(programs.folder(), change.first, change.old_pair.first);
+  put_file(programs.folder(), change.second, change.old_pair.second);
+  programs.type(faulty, change.keys);
+  bool reported = false;
+  if (killed) {
+    EXPECT_EQ(programs.exit_code(faulty), "137\n");
+  } else {
+    const std::string done = change.keys == "8" ? "game saved!" : "Try again?";
+    // The piece ends either way: reported, or with the error box, which
+    // stays until it is answered.
+    const std::string shown = programs.wait_for_one_of(faulty, {done, "Unhandled Error #57"}, 25s);
+    reported = shown.find(done) != std::string::npos;
+    if (!reported) {
+      EXPECT_NE(shown.find("Device I/O error"), std::string::npos) << shown;
     }
-    if (!killed && change.keys == "8") {
-      EXPECT_EQ(reported, is_new) << "\"game saved!\" only for a new pair";
-    }
-    std::vector<std::string> expected = {kSaveA, kSaveB, change.first, change.second};
-    std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    EXPECT_EQ(programs.files(), expected);
-    programs.press(next, "C-c");
-    EXPECT_EQ(programs.exit_code(next), "0\n");
+    programs.press(faulty, "C-c");
+    EXPECT_EQ(programs.exit_code(faulty), "0\n");
   }
+
+  const int next = programs.start();
+  programs.wait_for(next, "enter a save player name?");
+  const auto found = std::make_pair(read_file(programs.folder() / change.first),
+                                    read_file(programs.folder() / change.second));
+  const bool is_old = found == change.old_pair, is_new = found == change.new_pair;
+  EXPECT_TRUE(is_old || is_new) << "one file old and one new, or neither";
+  if (c.outcome != Outcome::Either) {
+    EXPECT_EQ(is_new, c.outcome == Outcome::New);
+  }
+  if (!killed && change.keys == "8") {
+    EXPECT_EQ(reported, is_new) << "\"game saved!\" only for a new pair";
+  }
+  std::vector<std::string> expected = {kSaveA, kSaveB, change.first, change.second};
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(programs.files(), expected);
+  programs.press(next, "C-c");
+  EXPECT_EQ(programs.exit_code(next), "0\n");
 }
+
+[[maybe_unused]] const bool kFaultTests = each_row_a_test(
+    "AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew", kFaults, check_fault, __LINE__);
 
 // A save whose files cannot be put in place, whichever of the two is
 // refused: the program's folder is a shared sticky one where the halves
@@ -507,96 +575,107 @@ TEST(FileSafety, AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew) {
 // read-only but for an empty work folder the player made, or root cannot
 // give the new files back to the player who owns the pair. Each ends with
 // one error box and the old pair; "game saved!" never shows, nothing of the
-// save is left, and the next load works.
-TEST(FileSafety, ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks) {
+// save is left, and the next load works. Each case is a test of its own.
+constexpr uid_t kNobody = 65534, kSomeoneElse = 1234;
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+void owned(const fs::path& file, uid_t uid, fs::perms perms) {
+  if (::chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
+  fs::permissions(file, perms);
+}
+
+// A shared sticky folder, the binary half another user's and the text half
+// `text_owner`'s, both writable by all; the program runs as nobody.
+std::string sticky_folder(const fs::path& folder, uid_t text_owner) {
+  fs::permissions(folder, fs::perms(01777));
+  owned(folder / kSaveA, text_owner, fs::perms(0666));
+  owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
+  return kAsNobody + " ./kestrel";
+}
+
+struct BlockedSave {
+  const char* name;
+  const char* what;
+  // Sets up the program's folder, with the other folder for the rest of the
+  // disk, and gives the shell command that starts the program.
+  std::string (*set_up)(const fs::path& folder, const fs::path& outside);
+  int error;
+  std::vector<std::string> left;  // the files of the folder afterwards
+};
+
+const BlockedSave kBlockedSaves[] = {
+    {"StickyFolderBothHalvesAnotherUsers", "a sticky folder, both halves another user's",
+     [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kSomeoneElse); },
+     70, {kSaveA, kSaveB}},
+    {"StickyFolderTheBinaryHalfAloneAnotherUsers",
+     "a sticky folder, the binary half alone another user's",
+     [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kNobody); }, 70,
+     {kSaveA, kSaveB}},
+    {"BinaryHalfAMountPoint", "the binary half a mount point",
+     [](const fs::path& folder, const fs::path& outside) {
+       const fs::path mounted = outside / "mounted";
+       fs::copy_file(folder / kSaveB, mounted);
+       return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
+              "\" \"" + kSaveB + "\" && exec ./kestrel'";
+     },
+     75, {kSaveA, kSaveB}},
+    {"ReadOnlyFolderWithAnEmptyWorkFolder", "a read-only folder with an empty work folder in it",
+     [](const fs::path& folder, const fs::path&) {
+       fs::create_directory(folder / ".kestrel-work");
+       owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
+       owned(folder / kSaveA, kNobody, fs::perms(0644));
+       owned(folder / kSaveB, kNobody, fs::perms(0644));
+       owned(folder, kNobody, fs::perms(0555));
+       return kAsNobody + " ./kestrel";
+     },
+     70, {".kestrel-work", kSaveA, kSaveB}},
+    {"RootCannotGiveTheFilesBackToTheirOwner",
+     "root, the pair a player's own, and no file can be given back to its owner",
+     [](const fs::path& folder, const fs::path&) {
+       owned(folder / kSaveA, kNobody, fs::perms(0600));
+       owned(folder / kSaveB, kNobody, fs::perms(0600));
+       // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
+       // traced program.
+       return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
+              "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
+     },
+     70, {kSaveA, kSaveB}},
+};
+
+void check_blocked_save(const BlockedSave& c) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can set up other users' files and mounts";
   if (run_to_end({"unshare", "-m", "true"}).exit_code != 0) {
     GTEST_SKIP() << "cannot make a mount namespace here";
   }
-  constexpr uid_t kNobody = 65534, kSomeoneElse = 1234;
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  struct Case {
-    const char* what;
-    // Sets up the folder and gives the shell command that starts the program.
-    std::function<std::string(const fs::path&)> set_up;
-    int error;
-    std::vector<std::string> left;  // the files of the folder afterwards
-  };
-  const auto owned = [](const fs::path& file, uid_t uid, fs::perms perms) {
-    if (::chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
-    fs::permissions(file, perms);
-  };
-  // A shared sticky folder, the binary half another user's and the text half
-  // `text_owner`'s, both writable by all; the program runs as nobody.
-  const auto sticky = [&](uid_t text_owner) {
-    return [&, text_owner](const fs::path& folder) {
-      fs::permissions(folder, fs::perms(01777));
-      owned(folder / kSaveA, text_owner, fs::perms(0666));
-      owned(folder / kSaveB, kSomeoneElse, fs::perms(0666));
-      return as_nobody + " ./kestrel";
-    };
-  };
-  const Case cases[] = {
-      {"a sticky folder, both halves another user's", sticky(kSomeoneElse), 70, {kSaveA, kSaveB}},
-      {"a sticky folder, the binary half alone another user's", sticky(kNobody), 70,
-       {kSaveA, kSaveB}},
-      {"the binary half a mount point",
-       [&](const fs::path& folder) {
-         const fs::path mounted = folder.parent_path() / (folder.filename().string() + "-mounted");
-         fs::copy_file(folder / kSaveB, mounted);
-         return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
-                "\" \"" + kSaveB + "\" && exec ./kestrel'; rm -f '" + mounted.string() + "'";
-       },
-       75, {kSaveA, kSaveB}},
-      {"a read-only folder with an empty work folder in it",
-       [&](const fs::path& folder) {
-         fs::create_directory(folder / ".kestrel-work");
-         owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
-         owned(folder / kSaveA, kNobody, fs::perms(0644));
-         owned(folder / kSaveB, kNobody, fs::perms(0644));
-         owned(folder, kNobody, fs::perms(0555));
-         return as_nobody + " ./kestrel";
-       },
-       70, {".kestrel-work", kSaveA, kSaveB}},
-      {"root, the pair a player's own, and no file can be given back to its owner",
-       [&](const fs::path& folder) {
-         owned(folder / kSaveA, kNobody, fs::perms(0600));
-         owned(folder / kSaveB, kNobody, fs::perms(0600));
-         // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
-         // traced program.
-         return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
-                "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
-       },
-       70, {kSaveA, kSaveB}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto old_pair = other_pair();
-    Programs programs;
-    put_pair(programs.folder(), old_pair);
-    const std::string command = c.set_up(programs.folder());
-    // Started from its folder, by the command the case gives.
-    const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
-    ASSERT_TRUE(load_p(programs, game));
-    programs.type(game, "8");
-    const std::string box = "Unhandled Error #" + std::to_string(c.error);
-    std::string shown = programs.wait_for(game, box);
-    ASSERT_NE(shown.find(box), std::string::npos) << shown;
-    programs.press(game, "y");
-    shown = programs.wait_until_gone(game, "Unhandled Error");
-    EXPECT_EQ(shown.find("game saved!"), std::string::npos) << shown;
-    EXPECT_EQ(pair_in(programs.folder()), old_pair);
-    EXPECT_EQ(programs.files(), c.left);
-    // The next load, in the same program, finds the old pair and no box.
-    programs.type(game, "9");
-    ASSERT_TRUE(load_p(programs, game));
-    shown = programs.screen(game);
-    EXPECT_EQ(shown.find("Unhandled"), std::string::npos) << shown;
-    programs.press(game, "C-c");
-    EXPECT_EQ(programs.exit_code(game), "0\n");
-    EXPECT_EQ(programs.files(), c.left);
-  }
+  const auto old_pair = other_pair();
+  Programs programs;
+  put_pair(programs.folder(), old_pair);
+  const std::string command = c.set_up(programs.folder(), programs.outside());
+  // Started from its folder, by the command the case gives.
+  const int game = programs.start_as("cd '" + programs.folder().string() + "' && " + command);
+  ASSERT_TRUE(load_p(programs, game));
+  programs.type(game, "8");
+  const std::string box = "Unhandled Error #" + std::to_string(c.error);
+  std::string shown = programs.wait_for(game, box);
+  ASSERT_NE(shown.find(box), std::string::npos) << shown;
+  programs.press(game, "y");
+  shown = programs.wait_until_gone(game, "Unhandled Error");
+  EXPECT_EQ(shown.find("game saved!"), std::string::npos) << shown;
+  EXPECT_EQ(pair_in(programs.folder()), old_pair);
+  EXPECT_EQ(programs.files(), c.left);
+  // The next load, in the same program, finds the old pair and no box.
+  programs.type(game, "9");
+  ASSERT_TRUE(load_p(programs, game));
+  shown = programs.screen(game);
+  EXPECT_EQ(shown.find("Unhandled"), std::string::npos) << shown;
+  programs.press(game, "C-c");
+  EXPECT_EQ(programs.exit_code(game), "0\n");
+  EXPECT_EQ(programs.files(), c.left);
 }
+
+[[maybe_unused]] const bool kBlockedSaveTests =
+    each_row_a_test("ASaveThatCannotBePutInPlaceKeepsTheOldPairAndTheNextLoadWorks", kBlockedSaves,
+                    check_blocked_save, __LINE__);
 
 // Where /proc is not mounted, the program still keeps its files in its own
 // folder when it was started by a path, and refuses to start, saying why,

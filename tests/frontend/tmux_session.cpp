@@ -1,18 +1,14 @@
 #include "tmux_session.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "support/command_output.h"
+#include "support/leftovers.h"
 
 namespace kestrel::testing {
 
@@ -21,35 +17,12 @@ namespace {
 constexpr auto kPollEvery = std::chrono::milliseconds(20);
 
 // Runs a program with its arguments and gives what it printed; throws when
-// it fails.
+// it fails or takes longer than 20 s.
 std::string run(const std::vector<std::string>& args, bool quiet = false) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
+  if (std::optional<std::string> output = command_output(args, quiet, std::chrono::seconds(20))) {
+    return *output;
   }
-  close(out[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("failed: " + args[0] + " " + (args.size() > 1 ? args[1] : ""));
-  }
-  return output;
+  throw std::runtime_error("failed: " + args[0] + " " + (args.size() > 1 ? args[1] : ""));
 }
 
 // The PC colour of an ANSI colour number 0 to 15.
@@ -140,6 +113,7 @@ PaneCapture parse_capture(std::string_view output) {
 TmuxSession::TmuxSession(const std::filesystem::path& socket, std::string_view command, int columns,
                          int rows)
     : socket_(socket) {
+  leftovers().watch_tmux_server(socket_);
   tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
         std::to_string(rows), std::string(command)});
 }
@@ -151,6 +125,7 @@ TmuxSession::~TmuxSession() {
   } catch (const std::exception&) {
     // The server had already gone with its last pane.
   }
+  leftovers().forget_tmux_server(socket_);
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> args) {

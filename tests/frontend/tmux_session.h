@@ -25,7 +25,8 @@ struct PaneCapture {
 PaneCapture parse_capture(std::string_view output);
 
 // A shell command running in a detached tmux pane of its own tmux server,
-// which goes away with it.
+// which goes away with it, or with the test's process should that end first
+// (support/leftovers.h).
 class TmuxSession {
  public:
   using Seconds = std::chrono::duration<double>;
