@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,7 +125,8 @@ class Programs {
     return shown;
   }
   // Waits until the screen no longer holds `text`; gives the last screen.
-  std::string wait_until_gone(int window, const std::string& text, std::chrono::seconds limit = 15s) {
+  std::string wait_until_gone(int window, const std::string& text,
+                              std::chrono::seconds limit = 15s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string shown = screen(window);
     while (shown.find(text) != std::string::npos && std::chrono::steady_clock::now() < deadline) {
@@ -250,10 +252,9 @@ class RowTest : public ::testing::Test {
 template <typename Row, std::size_t N>
 bool each_row_a_test(const char* name, const Row (&rows)[N], void (*check)(const Row&), int line) {
   for (const Row& row : rows) {
-    ::testing::RegisterTest("FileSafety", (std::string(name) + "/" + row.name).c_str(), nullptr,
-                            row.what, __FILE__, line, [check, &row]() -> ::testing::Test* {
-                              return new RowTest<Row>(check, row);
-                            });
+    ::testing::RegisterTest(
+        "FileSafety", (std::string(name) + "/" + row.name).c_str(), nullptr, row.what, __FILE__,
+        line, [check, &row]() -> ::testing::Test* { return new RowTest<Row>(check, row); });
   }
   return true;
 }
@@ -310,8 +311,11 @@ TEST(FileSafety, PipesAndDevicesNeverHoldTheGameUp) {
   };
   const Case cases[] = {
       {"a pipe as the text half", "p zqt save a.dat", true, {"p", "Enter"}, 0},
-      {"a pipe as the high-score names", "high score data save a.dat", true,
-       {"p", "Enter", "0"}, SIGTERM},
+      {"a pipe as the high-score names",
+       "high score data save a.dat",
+       true,
+       {"p", "Enter", "0"},
+       SIGTERM},
       {"an endless device as the text half", "p zqt save a.dat", false, {"p", "Enter"}, SIGHUP},
   };
   for (const Case& c : cases) {
@@ -356,7 +360,8 @@ TEST(FileSafety, AHugeHalfNeverHoldsUpAClose) {
     programs.send(game, {"p", "Enter"});
     std::this_thread::sleep_for(300ms);
     const std::string shown = programs.screen(game);
-    ASSERT_EQ(shown.find("Unhandled"), std::string::npos) << "the line was read already:\n" << shown;
+    ASSERT_EQ(shown.find("Unhandled"), std::string::npos) << "the line was read already:\n"
+                                                          << shown;
     if (c.close_signal == 0) {
       programs.press(game, "C-c");
     } else {
@@ -389,14 +394,14 @@ TEST(FileSafety, TwoProgramsSavingOneNameLeaveOneWholePair) {
     ::flock(folder_fd, LOCK_EX);
     const auto pair = pair_in(programs.folder());
     ::flock(folder_fd, LOCK_UN);
-    ASSERT_TRUE(pair == first_pair || pair == second_pair)
-        << "round " << round;
+    ASSERT_TRUE(pair == first_pair || pair == second_pair) << "round " << round;
   }
   ::close(folder_fd);
   // Both still save: once the messages of the rounds above have gone, one
   // more save each, which both report.
   for (const int window : {first, second}) {
-    ASSERT_EQ(programs.wait_until_gone(window, "game saved!").find("game saved!"), std::string::npos);
+    ASSERT_EQ(programs.wait_until_gone(window, "game saved!").find("game saved!"),
+              std::string::npos);
   }
   programs.press_everywhere("8");
   EXPECT_NE(programs.wait_for(first, "game saved!").find("game saved!"), std::string::npos);
@@ -471,8 +476,8 @@ const char* const kEio = "error=EIO";
 const Fault kFaults[] = {
     {"KillAsTheNewTextHalfIsWritten", "a kill as the new text half is written", saving, kWrites,
      "1", kKill, Outcome::Old},
-    {"KillAsTheNewBinaryHalfIsWritten", "a kill as the new binary half is written", saving,
-     kWrites, "2", kKill, Outcome::Old},
+    {"KillAsTheNewBinaryHalfIsWritten", "a kill as the new binary half is written", saving, kWrites,
+     "2", kKill, Outcome::Old},
     {"KillAsTheNewTextHalfIsSynced", "a kill as the new text half is synced", saving, kSyncs, "1",
      kKill, Outcome::Old},
     {"KillAsTheNewBinaryHalfIsSynced", "a kill as the new binary half is synced", saving, kSyncs,
@@ -485,15 +490,15 @@ const Fault kFaults[] = {
      Outcome::New},
     {"KillAsTheTextHalfIsReplaced", "a kill as the text half is replaced", saving, kRenames, "2",
      kKill, Outcome::New},
-    {"KillBetweenTheTwoReplacements", "a kill between the two replacements", saving, kRenames,
-     "3", kKill, Outcome::New},
-    {"KillAsTheProgramsFolderIsSynced", "a kill as the program's folder is synced", saving,
-     kSyncs, "5", kKill, Outcome::New},
+    {"KillBetweenTheTwoReplacements", "a kill between the two replacements", saving, kRenames, "3",
+     kKill, Outcome::New},
+    {"KillAsTheProgramsFolderIsSynced", "a kill as the program's folder is synced", saving, kSyncs,
+     "5", kKill, Outcome::New},
     {"KillAsTheWorkFolderIsSyncedAtTheEnd", "a kill as the work folder is synced at the end",
      saving, kSyncs, "6", kKill, Outcome::New},
     {"KillBetweenTheTwoReplacementsOfTheHighScores",
-     "a kill between the two replacements of the high scores", updating_the_high_scores,
-     kRenames, "3", kKill, Outcome::New},
+     "a kill between the two replacements of the high scores", updating_the_high_scores, kRenames,
+     "3", kKill, Outcome::New},
     {"FailedSyncOfANewFile", "a failed sync of a new file", saving, kSyncs, "2", kEio,
      Outcome::Old},
     {"FailedCommit", "a failed commit", saving, kRenames, "1", kEio, Outcome::Old},
@@ -514,17 +519,23 @@ const Fault kFaults[] = {
      saving, "flock", "1+", "error=ENOLCK", Outcome::New},
 };
 
+// The command that runs the program under strace with `options`.
+// LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
+// program; the other tests' runs do.
+std::string traced(const std::string& options) {
+  return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o "
+         "/dev/null " +
+         options;
+}
+
 void check_fault(const Fault& c) {
   const PairChange change = c.change();
   const bool killed = std::string_view(c.fault) == kKill;
   Programs programs;
   put_pair(programs.folder(), steady_pair());
-  // LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
-  // program; the other tests' runs do.
-  const int faulty = programs.start(
-      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null "
-      "-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" + c.fault +
-      ":when=" + c.when);
+  const int faulty =
+      programs.start(traced("-e trace=" + std::string(c.calls) + " -e inject=" + c.calls + ":" +
+                            c.fault + ":when=" + c.when));
   ASSERT_TRUE(load_p(programs, faulty));
   put_file(programs.folder(), change.first, change.old_pair.first);
   put_file(programs.folder(), change.second, change.old_pair.second);
@@ -568,6 +579,68 @@ void check_fault(const Fault& c) {
 [[maybe_unused]] const bool kFaultTests = each_row_a_test(
     "AFaultDuringAPieceOfWorkLeavesBothFilesOldOrBothNew", kFaults, check_fault, __LINE__);
 
+// Where flock is refused, one call of the folder lock's own fails: a removal
+// of its link, or a look during a takeover of the link of a program that has
+// gone. The program never waits on itself: the load comes without a box. Once
+// it has ended, a start on the same file system (flock refused too) loads
+// without a box and leaves nothing but the pair.
+struct LockFault {
+  const char* name;
+  const char* what;
+  bool gone_holder;  // the folder holds the lock link of a program gone
+  const char* call;  // a call in the program's folder, and which one fails
+  const char* when;
+};
+
+const LockFault kLockFaults[] = {
+    {"FirstRemovalOfItsLinkFailing", "the first removal of its own link failing", false, "unlinkat",
+     "1"},
+    {"LookAtTheLockFailingDuringATakeover", "the look at the lock failing during a takeover", true,
+     "newfstatat", "3"},
+    {"LookAtTheBreakLinkFailingAsItGoes",
+     "the look at the break link failing as the takeover removes it", true, "newfstatat", "4"},
+};
+
+// The lock link of a program of this machine that has ended without letting
+// go: a process that no longer runs, or runs but started at another time.
+void put_link_of_a_program_gone(const fs::path& folder) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  std::string boot = read_file("/proc/sys/kernel/random/boot_id");
+  while (!boot.empty() && boot.back() == '\n') boot.pop_back();
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  fs::create_symlink("kestrel lock\nhost=" + std::string(host) + "\nboot=" + boot +
+                         "\npidns=" + fs::read_symlink("/proc/self/ns/pid").string() +
+                         "\npid=" + std::to_string(gone) + "\nstart=1\n",
+                     folder / ".kestrel-lock");
+}
+
+void check_lock_fault(const LockFault& c) {
+  Programs programs;
+  put_pair(programs.folder(), steady_pair());
+  if (c.gone_holder) put_link_of_a_program_gone(programs.folder());
+  const std::string without_flock =
+      "-P \"$PWD\" -e trace=flock," + std::string(c.call) + " -e inject=flock:error=ENOLCK";
+  const int faulty =
+      programs.start(traced(without_flock + " -e inject=" + c.call + ":error=EIO:when=" + c.when));
+  EXPECT_TRUE(load_p(programs, faulty));
+  programs.press(faulty, "C-c");
+  EXPECT_EQ(programs.exit_code(faulty), "0\n");
+
+  const int next = programs.start(traced(without_flock));
+  EXPECT_TRUE(load_p(programs, next));
+  programs.press(next, "C-c");
+  EXPECT_EQ(programs.exit_code(next), "0\n");
+  EXPECT_EQ(programs.files(), (std::vector<std::string>{kSaveA, kSaveB}));
+  EXPECT_EQ(pair_in(programs.folder()), steady_pair());
+}
+
+[[maybe_unused]] const bool kLockFaultTests = each_row_a_test(
+    "WithoutFlockTheProgramNeverWaitsOnItself", kLockFaults, check_lock_fault, __LINE__);
+
 // A save whose files cannot be put in place, whichever of the two is
 // refused: the program's folder is a shared sticky one where the halves
 // belong to another user (both, or the binary half alone), the binary half
@@ -604,22 +677,28 @@ struct BlockedSave {
 };
 
 const BlockedSave kBlockedSaves[] = {
-    {"StickyFolderBothHalvesAnotherUsers", "a sticky folder, both halves another user's",
+    {"StickyFolderBothHalvesAnotherUsers",
+     "a sticky folder, both halves another user's",
      [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kSomeoneElse); },
-     70, {kSaveA, kSaveB}},
+     70,
+     {kSaveA, kSaveB}},
     {"StickyFolderTheBinaryHalfAloneAnotherUsers",
      "a sticky folder, the binary half alone another user's",
-     [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kNobody); }, 70,
+     [](const fs::path& folder, const fs::path&) { return sticky_folder(folder, kNobody); },
+     70,
      {kSaveA, kSaveB}},
-    {"BinaryHalfAMountPoint", "the binary half a mount point",
+    {"BinaryHalfAMountPoint",
+     "the binary half a mount point",
      [](const fs::path& folder, const fs::path& outside) {
        const fs::path mounted = outside / "mounted";
        fs::copy_file(folder / kSaveB, mounted);
        return "unshare -m sh -c 'mount --make-rprivate / && mount --bind \"" + mounted.string() +
               "\" \"" + kSaveB + "\" && exec ./kestrel'";
      },
-     75, {kSaveA, kSaveB}},
-    {"ReadOnlyFolderWithAnEmptyWorkFolder", "a read-only folder with an empty work folder in it",
+     75,
+     {kSaveA, kSaveB}},
+    {"ReadOnlyFolderWithAnEmptyWorkFolder",
+     "a read-only folder with an empty work folder in it",
      [](const fs::path& folder, const fs::path&) {
        fs::create_directory(folder / ".kestrel-work");
        owned(folder / ".kestrel-work", kNobody, fs::perms(0700));
@@ -628,7 +707,8 @@ const BlockedSave kBlockedSaves[] = {
        owned(folder, kNobody, fs::perms(0555));
        return kAsNobody + " ./kestrel";
      },
-     70, {".kestrel-work", kSaveA, kSaveB}},
+     70,
+     {".kestrel-work", kSaveA, kSaveB}},
     {"RootCannotGiveTheFilesBackToTheirOwner",
      "root, the pair a player's own, and no file can be given back to its owner",
      [](const fs::path& folder, const fs::path&) {
@@ -639,7 +719,8 @@ const BlockedSave kBlockedSaves[] = {
        return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
               "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
      },
-     70, {kSaveA, kSaveB}},
+     70,
+     {kSaveA, kSaveB}},
 };
 
 void check_blocked_save(const BlockedSave& c) {
@@ -690,9 +771,8 @@ TEST(ProgramFolder, WithoutProcTheFilesStayBesideTheProgramOrItRefusesToStart) {
   };
   Programs programs;
   const std::string started_from = programs.outside().string();
-  const int game =
-      programs.start_as(without_proc("cd " + started_from + " && exec " +
-                                     (programs.folder() / "kestrel").string()));
+  const int game = programs.start_as(
+      without_proc("cd " + started_from + " && exec " + (programs.folder() / "kestrel").string()));
   programs.wait_for(game, "enter a save player name?");
   programs.send(game, {"p", "Enter"});
   programs.wait_for(game, "0 - end game");
@@ -703,10 +783,10 @@ TEST(ProgramFolder, WithoutProcTheFilesStayBesideTheProgramOrItRefusesToStart) {
   EXPECT_EQ(programs.files(), (std::vector<std::string>{kSaveA, kSaveB}));
   EXPECT_TRUE(fs::is_empty(programs.outside()));
 
-  const Finished refused = run_to_end(
-      {"sh", "-c",
-       without_proc("cd " + started_from + " && PATH=" + programs.folder().string() +
-                    ":$PATH exec kestrel")});
+  const Finished refused =
+      run_to_end({"sh", "-c",
+                  without_proc("cd " + started_from + " && PATH=" + programs.folder().string() +
+                               ":$PATH exec kestrel")});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.output,
             "kestrel: cannot tell which folder the program is in (/proc is not mounted); start it "
