@@ -26,8 +26,10 @@ void measure(const char* what, Body&& body) {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = cpu_seconds() - cpu_start;
-  std::printf("%-28s wall %.2f s  cpu %.4f s  (%.3f%% of one core)  polls %ld\n", what, wall, cpu,
-              100.0 * cpu / wall, polls);
+  std::printf("%-28s wall %.2f s  cpu %.2f ms  (%.3f%% of one core)  polls %ld\n", what, wall,
+              1000 * cpu, 100.0 * cpu / wall, polls);
+  // Each figure shows as it is measured, also through a pipe.
+  std::fflush(stdout);
 }
 
 }  // namespace
