@@ -329,6 +329,8 @@ void FolderLock::remove_own(Own link) {
       (link.inode != 0 && (info.st_ino != link.inode || info.st_dev != device_))) {
     return;  // not the link it made: another program's, or the player's
   }
+  // Taken as it stood by another FolderLock of this program: that one's now.
+  if (held_here().has(info.st_dev, info.st_ino)) return;
   char bytes[1024];
   const ssize_t got = ::readlinkat(folder_, link.name, bytes, sizeof bytes);
   if (got < 0) {
