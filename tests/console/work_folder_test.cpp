@@ -776,6 +776,10 @@ TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
   };
   const auto nothing = [](const fs::path&, Held&) {};
   const auto gone = [&](const fs::path& folder, Held&) { left_by_a_program_gone(folder); };
+  // The `nth` call of `call` on `name` fails with EIO.
+  const auto failing = [](Call call, const char* name, int nth = 1) {
+    return [=](FailingCalls& calls) { calls.fail(call, name, EIO, nth); };
+  };
   struct Case {
     const char* what;
     std::function<void(const fs::path&, Held&)> set_up;
@@ -835,32 +839,32 @@ TEST(TakingTurns, WithoutFlockALinkNamesTheHolder) {
       {.what = "its own, left at the start by a release that failed",
        .set_up = nothing,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock", EIO); }},
+       .faults = failing(Call::Unlink, ".kestrel-lock")},
       {.what = "its own, whose look failed as it was made",
        .set_up = nothing,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Look, ".kestrel-lock", EIO); }},
+       .faults = failing(Call::Look, ".kestrel-lock")},
       {.what = "its own, whose look failed as it was released",
        .set_up = nothing,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Look, ".kestrel-lock", EIO, 2); }},
+       .faults = failing(Call::Look, ".kestrel-lock", 2)},
       {.what = "its own, left at the end of the piece by a release that failed",
        .set_up = nothing,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock", EIO, 2); },
+       .faults = failing(Call::Unlink, ".kestrel-lock", 2),
        .left_until_the_end = ".kestrel-lock"},
       {.what = "a gone program's, whose second look during the takeover failed",
        .set_up = gone,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Look, ".kestrel-lock", EIO, 2); }},
+       .faults = failing(Call::Look, ".kestrel-lock", 2)},
       {.what = "a gone program's, whose takeover could not remove its break",
        .set_up = gone,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock-break", EIO); }},
+       .faults = failing(Call::Unlink, ".kestrel-lock-break")},
       {.what = "a gone program's, whose takeover could not remove it",
        .set_up = gone,
        .outcome = Taken,
-       .faults = [](FailingCalls& calls) { calls.fail(Call::Unlink, ".kestrel-lock", EIO); }},
+       .faults = failing(Call::Unlink, ".kestrel-lock")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -440,6 +440,15 @@ PairChange updating_the_high_scores() {
           {crlf_lines({"a", "b", "c", "d", "e", "f", "g", "h"}), scores(35)}};
 }
 
+// The command that runs the program under strace with `options`.
+// LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
+// program; the other tests' runs do.
+std::string traced(const std::string& options) {
+  const std::string strace =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o /dev/null ";
+  return strace + options;
+}
+
 // A fault at a chosen system call of a piece of work that replaces two files
 // (strace makes the call fail, or sends a kill as it begins): once the next
 // program has started, the two are both old or both new, never one of each,
@@ -518,15 +527,6 @@ const Fault kFaults[] = {
     {"FlockRefusedAtEveryCall", "flock refused at every call, as on a file system without locks",
      saving, "flock", "1+", "error=ENOLCK", Outcome::New},
 };
-
-// The command that runs the program under strace with `options`.
-// LeakSanitizer (in a sanitizer build) cannot look for leaks in a traced
-// program; the other tests' runs do.
-std::string traced(const std::string& options) {
-  return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o "
-         "/dev/null " +
-         options;
-}
 
 void check_fault(const Fault& c) {
   const PairChange change = c.change();
@@ -714,10 +714,7 @@ const BlockedSave kBlockedSaves[] = {
      [](const fs::path& folder, const fs::path&) {
        owned(folder / kSaveA, kNobody, fs::perms(0600));
        owned(folder / kSaveB, kNobody, fs::perms(0600));
-       // LeakSanitizer (in a sanitizer build) cannot look for leaks in a
-       // traced program.
-       return std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
-              "strace -f -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM ./kestrel";
+       return traced("-e trace=fchown -e inject=fchown:error=EPERM ./kestrel");
      },
      70,
      {kSaveA, kSaveB}},
